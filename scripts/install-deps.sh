@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on Debian 12. Safe to run again.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+
+packages=(
+  cmake ninja-build g++ pkg-config git ca-certificates xauth xvfb
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools qt6-svg-dev qt6-5compat-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
+  qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
+  qml6-module-qt-labs-platform qml6-module-qtqml-models
+  libqt6svg6 qt6-qpa-plugins
+  qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
+  dbus
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Fonts come from the npm registry's fontsource packages and are copied where the program loads them.
+fonts="$here/assets/fonts"
+if [ ! -f "$fonts/Bricolage.woff2" ] || [ ! -f "$fonts/JBMono.woff2" ]; then
+  command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq npm
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  (cd "$work" && npm pack --silent @fontsource-variable/bricolage-grotesque @fontsource/jetbrains-mono >/dev/null)
+  for t in "$work"/*.tgz; do tar -xzf "$t" -C "$work" --one-top-level="$(basename "$t" .tgz)"; done
+  mkdir -p "$fonts"
+  bricolage=$(find "$work"/*bricolage* -name '*latin-wght-normal.woff2' ! -name '*ext*' | head -n 1)
+  jbmono=$(find "$work"/*jetbrains* -name '*latin-400-normal.woff2' ! -name '*ext*' | head -n 1)
+  cp "$bricolage" "$fonts/Bricolage.woff2"
+  cp "$jbmono" "$fonts/JBMono.woff2"
+fi

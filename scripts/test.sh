@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh"
+ctest --test-dir "${DORVO_BUILD_DIR:-$here/build}" --output-on-failure -j "$(nproc)" --timeout 600
