@@ -5,7 +5,7 @@
 
 namespace dorvo {
 
-QString toString(TransferState state)
+QString stateName(TransferState state)
 {
     switch (state) {
     case TransferState::queued: return QStringLiteral("queued");

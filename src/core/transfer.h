@@ -14,7 +14,7 @@ namespace dorvo {
 
 enum class TransferState { queued, sending, retrying, verifying, done, failed, cancelled };
 
-QString toString(TransferState state);
+QString stateName(TransferState state);
 
 // One file of a transfer.
 struct TransferFile {
