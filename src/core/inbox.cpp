@@ -10,7 +10,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <filesystem>
 #include <stdexcept>
@@ -56,10 +55,24 @@ QString leftWhole(const QString& text, qsizetype length)
     return text.left(length);
 }
 
+// Every character outside A-Z, a-z, 0-9, "_" and "-" becomes "_".
 QString safeId(QString id)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_-]"));
-    return id.replace(unsafe, QStringLiteral("_"));
+    for (auto& c : id) {
+        const auto u = c.unicode();
+        const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (!letter && !(u >= '0' && u <= '9') && u != '_' && u != '-')
+            c = u'_';
+    }
+    return id;
+}
+
+// Removes all trailing dots and spaces. (Names are made on worker threads too, so no shared
+// regular expression object.)
+void chopTrailingDotsAndSpaces(QString& name)
+{
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
 }
 
 // Copies the part file to `target` unless something is there already (false then). The
@@ -98,7 +111,6 @@ bool copyWithoutReplacing(const QString& part, const QString& target)
 
 QString sanitizeName(const QString& offered)
 {
-    static const QRegularExpression trailingDotsAndSpaces(QStringLiteral("[. ]+$"));
     static const QStringList reserved{
         QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
         QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("LPT1"),
@@ -114,7 +126,7 @@ QString sanitizeName(const QString& offered)
     name = name.trimmed();
     while (name.startsWith(u'.'))
         name.remove(0, 1);
-    name.remove(trailingDotsAndSpaces);
+    chopTrailingDotsAndSpaces(name);
 
     const auto dot = name.lastIndexOf(u'.');
     if (name.isEmpty() || reserved.contains((dot < 0 ? name : name.left(dot)).toUpper()))
@@ -128,7 +140,7 @@ QString sanitizeName(const QString& offered)
         } else {
             // The extension alone is too long to keep: the name is simply cut.
             name = leftWhole(name, maxNameLength);
-            name.remove(trailingDotsAndSpaces);
+            chopTrailingDotsAndSpaces(name);
         }
     }
     return name;
