@@ -214,4 +214,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(IdentityTest)
-#include "tst_identity.moc"
+#include "identity_test.moc"

@@ -267,4 +267,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(RecordsTest)
-#include "tst_records.moc"
+#include "records_test.moc"

@@ -75,4 +75,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(IsoTimeTest)
-#include "tst_iso_time.moc"
+#include "iso_time_test.moc"

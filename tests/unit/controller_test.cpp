@@ -180,4 +180,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(ControllerTest)
-#include "tst_controller.moc"
+#include "controller_test.moc"

@@ -85,4 +85,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(HeadlessTest)
-#include "tst_headless.moc"
+#include "headless_test.moc"
