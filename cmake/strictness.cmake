@@ -9,7 +9,8 @@ target_compile_definitions(dorvo_strict INTERFACE
 if(MSVC)
   target_compile_options(dorvo_strict INTERFACE /W4 /utf-8)
 else()
-  target_compile_options(dorvo_strict INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  target_compile_options(dorvo_strict INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wno-missing-field-initializers)
 endif()
 if(DEFINED ENV{CI})
   if(MSVC)

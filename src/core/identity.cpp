@@ -5,13 +5,12 @@
 #include "platform/platform.h"
 #include "random_token.h"
 #include "save_file.h"
+#include "worker.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSysInfo>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <optional>
 
@@ -92,7 +91,8 @@ QCoro::Task<Identity> loadOrCreateIdentity(QString folder)
     if (auto stored = readIdentity(path, name))
         co_return *stored;
 
-    const auto pems = co_await QtConcurrent::run(makeSelfSignedCertificate);
+    auto generation = onWorker(makeSelfSignedCertificate);
+    const auto pems = co_await generation;
     auto identity = build(randomToken(12), name, pems.cert, pems.key);
     writeIdentity(path, identity);
     co_return identity;

@@ -46,7 +46,7 @@ private Q_SLOTS:
         clockTime = Time(std::chrono::sys_days{std::chrono::year{2025} / 6 / 1});
         setClockForTesting([] { return clockTime; });
         _awake.clear();
-        _dorvo = std::make_unique<Dorvo>(Dorvo::Config{{}, [this](bool on) { _awake.push_back(on); }});
+        _dorvo = std::make_unique<Dorvo>(Dorvo::Config{.keepAwake = [this](bool on) { _awake.push_back(on); }});
     }
 
     void cleanup()
@@ -124,7 +124,7 @@ private Q_SLOTS:
     void startsInItsDataFolder()
     {
         QTemporaryDir dir;
-        Dorvo dorvo({dir.path(), [](bool) {}});
+        Dorvo dorvo({.dataDir = dir.path(), .keepAwake = [](bool) {}, .inboxDir = dir.filePath(QStringLiteral("inbox"))});
         QSignalSpy changed(&dorvo, &Dorvo::changed);
         const auto lines = capturingLog([&] { QCoro::waitFor(dorvo.start()); });
         QVERIFY(dorvo.ready);
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const auto blocker = dir.filePath(QStringLiteral("not-a-folder"));
         QFile(blocker).open(QIODevice::WriteOnly);
-        Dorvo dorvo({blocker + QStringLiteral("/data"), [](bool) {}});
+        Dorvo dorvo({.dataDir = blocker + QStringLiteral("/data"), .keepAwake = [](bool) {}});
         QSignalSpy changed(&dorvo, &Dorvo::changed);
         const auto lines = capturingLog([&] { QCoro::waitFor(dorvo.start()); });
         QVERIFY(!dorvo.ready);
