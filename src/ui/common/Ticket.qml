@@ -1,0 +1,122 @@
+import QtQuick
+import QtQuick.Layouts
+import Dorvo
+
+// A file as a ticket: a stub in the kind's colour with the extension, a body with the name and a
+// caption, notches and a tear line between them. Every proportion follows from the height.
+Item {
+    id: ticket
+
+    property string fileName
+    property real fileSize: 0
+    property string caption: ""
+    property var progress: undefined
+    property bool lifted: false
+    property Component action: null
+
+    readonly property real stubWidth: 0.78 * height
+    readonly property bool compact: height < 90
+    readonly property color stubColor: Theme.kindColor(fileName)
+    readonly property bool hasProgress: typeof progress === "number" && !isNaN(progress)
+
+    implicitHeight: 74
+    implicitWidth: 300
+
+    TicketShadow {
+        anchors.fill: parent
+        stubWidth: ticket.stubWidth
+        lifted: ticket.lifted
+    }
+
+    TicketClipper {
+        anchors.fill: parent
+        stubWidth: ticket.stubWidth
+
+        Rectangle {
+            id: stub
+            width: ticket.stubWidth
+            height: ticket.height
+            color: ticket.stubColor
+
+            Text {
+                objectName: "stubLabel"
+                anchors.centerIn: parent
+                width: parent.width - 16
+                height: parent.height - 16
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: Theme.extOf(ticket.fileName)
+                font: Theme.display(ticket.compact ? 20 : 30, 800, 0, 75)
+                fontSizeMode: Text.Fit
+                minimumPixelSize: 4
+                lineHeight: 1.0
+                color: Theme.background
+            }
+        }
+
+        Rectangle {
+            id: body
+            x: ticket.stubWidth
+            width: ticket.width - ticket.stubWidth
+            height: ticket.height
+            color: Theme.raised
+
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: ticket.compact ? 10 : 18
+                anchors.topMargin: ticket.compact ? 2 : 14
+                anchors.rightMargin: ticket.compact ? 8 : 14
+                anchors.bottomMargin: ticket.compact ? 2 : 14
+                spacing: 8
+
+                Column {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignVCenter
+                    spacing: ticket.compact ? 1 : 6
+
+                    Text {
+                        width: parent.width
+                        text: ticket.fileName
+                        font: Theme.display(ticket.compact ? 13 : 17, 600)
+                        color: Theme.text
+                        lineHeight: 1.0
+                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                        maximumLineCount: ticket.compact ? 2 : 4
+                        elide: Text.ElideRight
+                    }
+
+                    Text {
+                        width: parent.width
+                        text: ticket.caption !== "" ? ticket.caption : Theme.formatBytes(ticket.fileSize)
+                        font: Theme.mono(ticket.compact ? 10 : 12, 500, 0.4)
+                        color: Theme.muted
+                        lineHeight: 1.0
+                        elide: Text.ElideRight
+                    }
+                }
+
+                Loader {
+                    Layout.alignment: Qt.AlignVCenter
+                    active: ticket.action !== null
+                    sourceComponent: ticket.action
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "progressBar"
+            visible: ticket.hasProgress && width > 0
+            x: ticket.stubWidth
+            y: ticket.height - 3
+            height: 3
+            width: (ticket.width - ticket.stubWidth)
+                   * (ticket.hasProgress ? Math.max(0, Math.min(1, ticket.progress)) : 0)
+            color: ticket.stubColor
+        }
+
+        Perforation {
+            anchors.fill: parent
+            position: ticket.stubWidth
+        }
+    }
+}
