@@ -91,6 +91,21 @@ private Q_SLOTS:
         grab(QStringLiteral("shell-home.png"));
     }
 
+    void visualKit()
+    {
+        QQuickView sheet;
+        prepareQmlEngine(*sheet.engine());
+        sheet.setSource(QUrl::fromLocalFile(QStringLiteral(KIT_SHEET)));
+        QCOMPARE(sheet.status(), QQuickView::Ready);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        // The entrance and the switches settle within a second.
+        QTest::qWait(1200);
+        const auto image = sheet.grabWindow();
+        image.save(QStringLiteral(GRABS_DIR "/kit.png"));
+        QVERIFY(pixelsLike(image, kindColor(FileKind::image)) > 500); // the photo ticket's stub
+    }
+
 private:
     // Waits until the named view has faded fully in.
     void settle(const QString& name)

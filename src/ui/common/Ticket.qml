@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Dorvo
 
 // A file as a ticket: a stub in the kind's colour with the extension, a body with the name and a
-// caption, notches and a tear line between them. Every proportion follows from the height.
+// caption, notches and a tear line between them. Every proportion follows from the height. The
+// card is painted in one piece clipped to the outline; the texts lie within its margins.
 Item {
     id: ticket
 
@@ -23,100 +24,75 @@ Item {
     implicitWidth: 300
 
     TicketShadow {
-        anchors.fill: parent
+        x: -reach
+        y: -reach
+        width: ticket.width + 2 * reach
+        height: ticket.height + 2 * reach
         stubWidth: ticket.stubWidth
         lifted: ticket.lifted
     }
 
-    TicketClipper {
+    TicketCard {
         anchors.fill: parent
         stubWidth: ticket.stubWidth
+        stubColor: ticket.stubColor
+        bodyColor: Theme.raised
+        progress: ticket.hasProgress ? ticket.progress : -1
+    }
 
-        Rectangle {
-            id: stub
-            width: ticket.stubWidth
-            height: ticket.height
-            color: ticket.stubColor
+    Text {
+        objectName: "stubLabel"
+        x: 8
+        y: 8
+        width: ticket.stubWidth - 16
+        height: ticket.height - 16
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: Theme.extOf(ticket.fileName)
+        font: Theme.display(ticket.compact ? 20 : 30, 800, 0, 75)
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 4
+        lineHeight: 1.0
+        color: Theme.background
+    }
+
+    RowLayout {
+        x: ticket.stubWidth + (ticket.compact ? 10 : 18)
+        y: ticket.compact ? 2 : 14
+        width: ticket.width - x - (ticket.compact ? 8 : 14)
+        height: ticket.height - y - (ticket.compact ? 2 : 14)
+        spacing: 8
+
+        Column {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: ticket.compact ? 1 : 6
 
             Text {
-                objectName: "stubLabel"
-                anchors.centerIn: parent
-                width: parent.width - 16
-                height: parent.height - 16
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: Theme.extOf(ticket.fileName)
-                font: Theme.display(ticket.compact ? 20 : 30, 800, 0, 75)
-                fontSizeMode: Text.Fit
-                minimumPixelSize: 4
+                width: parent.width
+                text: ticket.fileName
+                font: Theme.display(ticket.compact ? 13 : 17, 600)
+                color: Theme.text
                 lineHeight: 1.0
-                color: Theme.background
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: ticket.compact ? 2 : 4
+                elide: Text.ElideRight
+            }
+
+            Text {
+                width: parent.width
+                text: ticket.caption !== "" ? ticket.caption : Theme.formatBytes(ticket.fileSize)
+                font: Theme.mono(ticket.compact ? 10 : 12, 500, 0.4)
+                color: Theme.muted
+                lineHeight: 1.0
+                elide: Text.ElideRight
             }
         }
 
-        Rectangle {
-            id: body
-            x: ticket.stubWidth
-            width: ticket.width - ticket.stubWidth
-            height: ticket.height
-            color: Theme.raised
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: ticket.compact ? 10 : 18
-                anchors.topMargin: ticket.compact ? 2 : 14
-                anchors.rightMargin: ticket.compact ? 8 : 14
-                anchors.bottomMargin: ticket.compact ? 2 : 14
-                spacing: 8
-
-                Column {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignVCenter
-                    spacing: ticket.compact ? 1 : 6
-
-                    Text {
-                        width: parent.width
-                        text: ticket.fileName
-                        font: Theme.display(ticket.compact ? 13 : 17, 600)
-                        color: Theme.text
-                        lineHeight: 1.0
-                        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                        maximumLineCount: ticket.compact ? 2 : 4
-                        elide: Text.ElideRight
-                    }
-
-                    Text {
-                        width: parent.width
-                        text: ticket.caption !== "" ? ticket.caption : Theme.formatBytes(ticket.fileSize)
-                        font: Theme.mono(ticket.compact ? 10 : 12, 500, 0.4)
-                        color: Theme.muted
-                        lineHeight: 1.0
-                        elide: Text.ElideRight
-                    }
-                }
-
-                Loader {
-                    Layout.alignment: Qt.AlignVCenter
-                    active: ticket.action !== null
-                    sourceComponent: ticket.action
-                }
-            }
-        }
-
-        Rectangle {
-            objectName: "progressBar"
-            visible: ticket.hasProgress && width > 0
-            x: ticket.stubWidth
-            y: ticket.height - 3
-            height: 3
-            width: (ticket.width - ticket.stubWidth)
-                   * (ticket.hasProgress ? Math.max(0, Math.min(1, ticket.progress)) : 0)
-            color: ticket.stubColor
-        }
-
-        Perforation {
-            anchors.fill: parent
-            position: ticket.stubWidth
+        Loader {
+            Layout.alignment: Qt.AlignVCenter
+            active: ticket.action !== null
+            sourceComponent: ticket.action
         }
     }
 }

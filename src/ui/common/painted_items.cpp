@@ -3,6 +3,9 @@
 #include "core/theme.h"
 #include "ticket_geometry.h"
 
+#include <QGraphicsBlurEffect>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QPainter>
 #include <QQuickWindow>
 #include <QRadialGradient>
@@ -35,7 +38,143 @@ QPen dashPen(QColor color)
     pen.setCapStyle(Qt::RoundCap);
     return pen;
 }
+
+// The tear line down x, from below the top notch to above the bottom one.
+void paintPerforation(QPainter* painter, qreal x, qreal height)
+{
+    painter->setPen(dashPen(withOpacity(palette::background, 0.55)));
+    const qreal notch = ticketMetrics(height).notch;
+    for (qreal y = 6 + notch; y < height - notch - 4; y += 8)
+        painter->drawLine(QPointF(x, y), QPointF(x, y + 3));
+}
+
+// A Gaussian-like blur of the picture by Qt's own blur effect.
+QImage blurred(const QImage& picture, qreal sigma)
+{
+    QGraphicsScene scene;
+    auto* item = scene.addPixmap(QPixmap::fromImage(picture));
+    auto* blur = new QGraphicsBlurEffect;
+    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
+    blur->setBlurRadius(2 * sigma); // the effect's radius spans about two sigmas
+    item->setGraphicsEffect(blur);
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    scene.render(&painter, QRectF(), QRectF(QPointF(0, 0), picture.size()));
+    return out;
+}
 } // namespace
+
+// TicketCard
+
+TicketCard::TicketCard(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+    , _bodyColor(QColor::fromRgba(palette::raised))
+{
+    setAntialiasing(true);
+}
+
+void TicketCard::paint(QPainter* painter)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setClipPath(ticketPath(size(), _stubWidth));
+    painter->fillRect(QRectF(0, 0, _stubWidth, height()), _stubColor);
+    painter->fillRect(QRectF(_stubWidth, 0, width() - _stubWidth, height()), _bodyColor);
+    if (_progress > 0) {
+        const qreal fraction = std::min(_progress, 1.0);
+        painter->fillRect(QRectF(_stubWidth, height() - 3, (width() - _stubWidth) * fraction, 3), _stubColor);
+    }
+    paintPerforation(painter, _stubWidth, height());
+}
+
+void TicketCard::setStubWidth(qreal value)
+{
+    if (assign(_stubWidth, value)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+void TicketCard::setStubColor(const QColor& value)
+{
+    if (assign(_stubColor, value)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+void TicketCard::setBodyColor(const QColor& value)
+{
+    if (assign(_bodyColor, value)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+void TicketCard::setProgress(qreal value)
+{
+    if (std::isnan(value))
+        value = -1;
+    if (assign(_progress, value)) {
+        update();
+        Q_EMIT changed();
+    }
+}
+
+// TicketShadow
+
+TicketShadow::TicketShadow(QQuickItem* parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+void TicketShadow::paint(QPainter* painter)
+{
+    painter->drawImage(QPointF(0, 0), _picture);
+}
+
+void TicketShadow::updatePolish()
+{
+    const QSizeF ticket(width() - 2 * reach(), height() - 2 * reach());
+    if (ticket.width() <= 0 || ticket.height() <= 0) {
+        _picture = {};
+        update();
+        return;
+    }
+    QImage picture(size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(reach(), reach() + (_lifted ? 14 : 6));
+        painter.fillPath(ticketPath(ticket, _stubWidth), withOpacity(0xFF000000, _lifted ? 0.55 : 0.35));
+    }
+    _picture = blurred(picture, _lifted ? 18 : 8);
+    update();
+}
+
+void TicketShadow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        polish();
+}
+
+void TicketShadow::setStubWidth(qreal value)
+{
+    if (assign(_stubWidth, value)) {
+        polish();
+        Q_EMIT changed();
+    }
+}
+
+void TicketShadow::setLifted(bool value)
+{
+    if (assign(_lifted, value)) {
+        polish();
+        Q_EMIT changed();
+    }
+}
 
 // TicketShape
 
@@ -109,10 +248,7 @@ Perforation::Perforation(QQuickItem* parent)
 void Perforation::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(dashPen(withOpacity(palette::background, 0.55)));
-    const qreal notch = ticketMetrics(height()).notch;
-    for (qreal y = 6 + notch; y < height() - notch - 4; y += 8)
-        painter->drawLine(QPointF(_x, y), QPointF(_x, y + 3));
+    paintPerforation(painter, _x, height());
 }
 
 void Perforation::setPosition(qreal value)

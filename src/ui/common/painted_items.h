@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QRandomGenerator>
@@ -34,6 +35,74 @@ Q_SIGNALS:
 private:
     qreal _stubWidth = 0;
     QColor _color = Qt::black;
+};
+
+// The painted part of a ticket, clipped to its outline: the stub in its colour, the body, the
+// progress bar along the body's bottom edge and the tear line. Drawn without shader effects, so
+// tickets show on every scene-graph backend.
+class TicketCard : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal stubWidth READ stubWidth WRITE setStubWidth NOTIFY changed)
+    Q_PROPERTY(QColor stubColor READ stubColor WRITE setStubColor NOTIFY changed)
+    Q_PROPERTY(QColor bodyColor READ bodyColor WRITE setBodyColor NOTIFY changed)
+    // Below 0 or NaN: no bar.
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY changed)
+
+public:
+    explicit TicketCard(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal stubWidth() const { return _stubWidth; }
+    void setStubWidth(qreal value);
+    QColor stubColor() const { return _stubColor; }
+    void setStubColor(const QColor& value);
+    QColor bodyColor() const { return _bodyColor; }
+    void setBodyColor(const QColor& value);
+    qreal progress() const { return _progress; }
+    void setProgress(qreal value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    qreal _stubWidth = 0;
+    QColor _stubColor;
+    QColor _bodyColor;
+    qreal _progress = -1;
+};
+
+// The ticket's soft shadow: the outline shifted down by 6 pixels (14 when lifted), black at 35 %
+// (55 %), blurred with sigma 8 (18). The item is larger than the ticket by `reach` on each side,
+// so the blur has room; the blurred picture is made again only when an input changes.
+class TicketShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal stubWidth READ stubWidth WRITE setStubWidth NOTIFY changed)
+    Q_PROPERTY(bool lifted READ lifted WRITE setLifted NOTIFY changed)
+    Q_PROPERTY(qreal reach READ reach NOTIFY changed)
+
+public:
+    explicit TicketShadow(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal stubWidth() const { return _stubWidth; }
+    void setStubWidth(qreal value);
+    bool lifted() const { return _lifted; }
+    void setLifted(bool value);
+    qreal reach() const { return _lifted ? 54 : 24; } // three sigmas
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void updatePolish() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    qreal _stubWidth = 0;
+    bool _lifted = false;
+    QImage _picture;
 };
 
 // The ticket outline as a dashed stroke: 2 pixels wide, dashes 9 pixels long every 16 along each
