@@ -28,4 +28,7 @@ private:
 
 QString sha256Hex(QByteArrayView bytes);
 
+// SHA-1 as 40 lower-case hexadecimal digits; for short identifiers, not for security.
+QString sha1Hex(QByteArrayView bytes);
+
 } // namespace dorvo

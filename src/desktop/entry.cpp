@@ -4,11 +4,11 @@
 #include "core/detached.h"
 #include "core/dorvo.h"
 #include "core/log.h"
+#include "desktop_settings.h"
 #include "desktop_tray.h"
 #include "platform/platform.h"
 #include "single_instance.h"
 #include "ui/engine_setup.h"
-#include "view_settings.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -41,7 +41,7 @@ void showScreens(QQuickView& view, bool startHidden)
     }
 
     tray = new DesktopTray(Dorvo::I(),
-                           {[] { return ViewSettings::I().closeToTray(); }, nullptr},
+                           {[] { return DesktopSettings::I().closeToTray(); }, [] { Dorvo::I().openInbox(); }},
                            &view);
     DesktopTray::setInstance(tray);
     tray->setWindow(&view);
@@ -75,8 +75,13 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
         co_return;
     }
 
-    const bool startHidden = options.autostart && ViewSettings::I().startHidden();
-    Dorvo::configureInstance({options.dataDir, platform::keepAwake});
+    DesktopSettings::configureInstance(options.dataDir);
+    DesktopSettings::I().load();
+    const bool startHidden = options.autostart && DesktopSettings::I().startHidden();
+    Dorvo::Config config;
+    config.dataDir = options.dataDir;
+    Dorvo::configureInstance(std::move(config));
+    Dorvo::I().settings = &DesktopSettings::I();
     startDetached(Dorvo::I().start());
     if (host.view)
         showScreens(*host.view, startHidden);

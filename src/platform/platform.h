@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dorvo::platform {
 
@@ -35,5 +36,41 @@ void applyTitleBarTheme(void* windowHandle);
 // Calls `handler` whenever the user or the system asks the process to end (Ctrl+C, SIGTERM,
 // console close). The handler runs on a thread of its own. Call before any other thread starts.
 void onTerminationRequest(std::function<void()> handler);
+
+// The user's Desktop, Documents, Downloads and Pictures folders, in that order. An entry is
+// empty when the system names no such folder and there is no profile folder to guess from.
+std::vector<std::string> knownFolders();
+
+// The user's Downloads folder; empty when it cannot be determined.
+std::string downloadsDir();
+
+// Whether the program starts when the user signs in: the entry exists and the user has not
+// disabled it in the system's startup manager. Any failure answers false.
+bool autostartEnabled();
+
+// Registers the running program to start at sign-in with "--autostart" (clearing a mark that
+// disabled the entry) or removes the registration. Throws std::runtime_error with the reason.
+void setAutostart(bool enable);
+
+// Shows the folder in the system's file manager. Does not wait for it; throws
+// std::runtime_error when it cannot be started.
+void openFolder(const std::string& path);
+
+// Shows the file's folder in the system's file manager with the file selected. Does not wait
+// for it; throws std::runtime_error when it cannot be started.
+void reveal(const std::string& path);
+
+enum class MoveOutcome {
+    moved,
+    targetExists, // something (file, folder, link) is already at the target; nothing moved
+    mustCopy,     // the file system cannot move it there (another volume); nothing moved
+};
+
+// Renames a file without ever replacing what is at the target. Throws std::runtime_error for
+// any other failure.
+MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to);
+
+// Writes the file's data through to the disk. Throws std::runtime_error with the reason.
+void syncFile(const std::string& path);
 
 } // namespace dorvo::platform

@@ -1,6 +1,6 @@
 #include "core/dorvo.h"
 #include "core/theme.h"
-#include "desktop/view_settings.h"
+#include "desktop/desktop_settings.h"
 #include "ui/engine_setup.h"
 
 #include <QDir>
@@ -40,7 +40,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
-        Dorvo::configureInstance({_home.path(), {}});
+        DesktopSettings::configureInstance(_home.path());
+        Dorvo::Config config;
+        config.dataDir = _home.path();
+        Dorvo::configureInstance(std::move(config));
         prepareQmlEngine(*_view.engine());
         _view.setResizeMode(QQuickView::SizeRootObjectToView);
         _view.setColor(QColor::fromRgba(palette::background));
@@ -77,11 +80,11 @@ private Q_SLOTS:
         settle(QStringLiteral("pairing"));
         grab(QStringLiteral("shell.png"));
 
-        ViewSettings::I().setProView(true);
+        DesktopSettings::I().setProView(true);
         settle(QStringLiteral("library"));
         grab(QStringLiteral("shell-library.png"));
 
-        ViewSettings::I().setProView(false);
+        DesktopSettings::I().setProView(false);
         auto peer = std::make_shared<Peer>();
         peer->id = QStringLiteral("phone");
         peer->name = QStringLiteral("Pixel");

@@ -33,6 +33,14 @@ std::shared_ptr<Transfer> incoming(qint64 size, qint64 done, TransferState state
     return transfer;
 }
 
+Dorvo::Config configIn(const QString& folder)
+{
+    Dorvo::Config config;
+    config.dataDir = folder;
+    config.inboxDir = folder + QStringLiteral("/inbox");
+    return config;
+}
+
 void addPeer(Dorvo& controller, const QString& name, bool online)
 {
     auto peer = std::make_shared<Peer>();
@@ -53,7 +61,7 @@ private Q_SLOTS:
     void whileTransfersRun()
     {
         QTemporaryDir home;
-        Dorvo controller({home.path(), {}});
+        Dorvo controller(configIn(home.path()));
         addPeer(controller, QStringLiteral("A"), true);
         controller.transfers = {outgoing(100, 50), incoming(100, 0)};
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 sending 25%"));
@@ -73,7 +81,7 @@ private Q_SLOTS:
     void whenIdle()
     {
         QTemporaryDir home;
-        Dorvo controller({home.path(), {}});
+        Dorvo controller(configIn(home.path()));
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 waiting for your phone"));
 
         addPeer(controller, QStringLiteral("A"), true);
@@ -98,7 +106,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, closeToTray);
         QTemporaryDir home;
-        Dorvo controller({home.path(), {}});
+        Dorvo controller(configIn(home.path()));
         DesktopTray tray(controller, {[closeToTray] { return closeToTray; }, nullptr});
         QWindow window;
         tray.setWindow(&window);
@@ -119,7 +127,7 @@ private Q_SLOTS:
     void menuQuitsOnce()
     {
         QTemporaryDir home;
-        Dorvo controller({home.path(), {}});
+        Dorvo controller(configIn(home.path()));
         int inboxOpened = 0;
         DesktopTray tray(controller, {[] { return true; }, [&inboxOpened] { ++inboxOpened; }});
         QWindow window;

@@ -1,16 +1,29 @@
 #include "platform/platform.h"
 
+#include "core/log.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QUrl>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -58,6 +71,88 @@ struct WakeLock {
         }
     }
 };
+
+[[noreturn]] void failWithErrno(const std::string& what, int error)
+{
+    throw std::runtime_error(what + ": " + std::strerror(error));
+}
+
+QString autostartFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/autostart/dorvo.desktop");
+}
+
+// One argument of an Exec line: quoted, with the characters the desktop-entry rules reserve
+// escaped, so that no program path can turn into more than the one argument.
+QString execArgument(const QString& argument)
+{
+    QString quoted = QStringLiteral("\"");
+    for (const QChar c : argument) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            throw std::runtime_error("the program path holds a control character");
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    // The string-value escapes come on top of the quoting; "%" would start a field code.
+    return quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+        .replace(QStringLiteral("%"), QStringLiteral("%%"));
+}
+
+// Whether a desktop entry's main group says the entry must not run.
+bool disabledEntry(const QByteArray& contents)
+{
+    bool inMainGroup = false;
+    for (const auto& rawLine : contents.split('\n')) {
+        const auto line = rawLine.trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.indexOf('=');
+        if (!inMainGroup || line.startsWith('#') || equals < 0)
+            continue;
+        const auto key = line.left(equals).trimmed();
+        const auto value = line.mid(equals + 1).trimmed();
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return true;
+    }
+    return false;
+}
+
+// Opens a local file's URL with the desktop's default handler.
+void openWithDefaultHandler(const QString& path)
+{
+    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(path).toString()}))
+        throw std::runtime_error("could not start xdg-open");
+}
+
+// Asks the file manager over D-Bus; when none answers, the folder opens in the default handler.
+void askFileManager(const QString& method, const QString& path, const QString& fallbackFolder)
+{
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openWithDefaultHandler(fallbackFolder);
+        return;
+    }
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                               QStringLiteral("/org/freedesktop/FileManager1"),
+                                               QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallbackFolder] {
+        watcher->deleteLater();
+        if (!watcher->isError())
+            return;
+        try {
+            openWithDefaultHandler(fallbackFolder);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("Dorvo: could not open the file manager: ") + QString::fromStdString(error.what()));
+        }
+    });
+}
 } // namespace
 
 std::string protect(const std::string& secret)
@@ -92,6 +187,102 @@ void keepAwake(bool on)
     static WakeLock lock;
     lock.wanted = on;
     lock.update();
+}
+
+std::vector<std::string> knownFolders()
+{
+    std::vector<std::string> folders;
+    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                                QStandardPaths::DownloadLocation, QStandardPaths::PicturesLocation})
+        folders.push_back(QStandardPaths::writableLocation(location).toStdString());
+    return folders;
+}
+
+std::string downloadsDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
+}
+
+bool autostartEnabled()
+{
+    QFile entry(autostartFile());
+    if (!entry.open(QIODevice::ReadOnly))
+        return false;
+    return !disabledEntry(entry.readAll());
+}
+
+void setAutostart(bool enable)
+{
+    const auto path = autostartFile();
+    if (!enable) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw std::runtime_error("could not remove " + path.toStdString());
+        return;
+    }
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        throw std::runtime_error("the program's path is unknown: " + error.message());
+    const auto contents = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Dorvo\n"
+                                         "Comment=Move files between this PC and your phones\n"
+                                         "Exec=%1 --autostart\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n")
+                              .arg(execArgument(QString::fromStdString(program.string())));
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        throw std::runtime_error("could not create the folder of " + path.toStdString());
+    QSaveFile file(path);
+    const auto bytes = contents.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("could not write " + path.toStdString() + ": " + file.errorString().toStdString());
+}
+
+void openFolder(const std::string& path)
+{
+    const auto folder = QString::fromStdString(path);
+    askFileManager(QStringLiteral("ShowFolders"), folder, folder);
+}
+
+void reveal(const std::string& path)
+{
+    const auto file = QString::fromStdString(path);
+    askFileManager(QStringLiteral("ShowItems"), file, QFileInfo(file).absolutePath());
+}
+
+MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return MoveOutcome::moved;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // The file system does not know the flag: a hard link refuses an existing target too.
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str()); // a leftover is an old part file, removed by a later clean-up
+            return MoveOutcome::moved;
+        }
+        error = errno;
+        if (error == EPERM || error == ENOTSUP || error == EMLINK)
+            return MoveOutcome::mustCopy;
+    }
+    if (error == EEXIST || error == ENOTEMPTY)
+        return MoveOutcome::targetExists;
+    if (error == EXDEV)
+        return MoveOutcome::mustCopy;
+    failWithErrno("could not move " + from + " to " + to, error);
+}
+
+void syncFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        failWithErrno("could not open " + path, errno);
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    if (!synced)
+        failWithErrno("could not write " + path + " to disk", error);
 }
 
 void onTerminationRequest(std::function<void()> handler)

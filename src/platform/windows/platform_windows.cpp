@@ -5,7 +5,9 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace dorvo::platform {
@@ -64,6 +66,132 @@ BOOL WINAPI onConsoleEvent(DWORD)
     terminationHandler()();
     return TRUE;
 }
+
+constexpr wchar_t runKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t startupApprovedKey[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
+constexpr wchar_t shellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr wchar_t autostartValue[] = L"Dorvo";
+
+std::string systemMessage(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string message = length ? utf8(text, int(length)) : "error " + std::to_string(code);
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+[[noreturn]] void fail(const std::string& what, DWORD code)
+{
+    throw std::runtime_error(what + ": " + systemMessage(code));
+}
+
+// Windows paths with backslashes; the rest of the program may hand over forward slashes.
+std::wstring windowsPath(const std::string& path)
+{
+    auto wpath = wide(path);
+    for (auto& c : wpath)
+        if (c == L'/')
+            c = L'\\';
+    return wpath;
+}
+
+// Closes a registry key when it goes out of scope.
+struct RegistryKey {
+    HKEY handle = nullptr;
+    ~RegistryKey()
+    {
+        if (handle)
+            RegCloseKey(handle);
+    }
+};
+
+std::optional<std::vector<BYTE>> readValue(HKEY key, const wchar_t* name, DWORD& type)
+{
+    DWORD size = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::vector<BYTE> data(size);
+    if (RegQueryValueExW(key, name, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    data.resize(size);
+    return data;
+}
+
+// A text value as stored (variables not expanded); none when missing or not text.
+std::optional<std::wstring> readText(HKEY key, const wchar_t* name)
+{
+    DWORD type = 0;
+    const auto data = readValue(key, name, type);
+    if (!data || (type != REG_SZ && type != REG_EXPAND_SZ && type != REG_LINK))
+        return std::nullopt;
+    std::wstring text(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0')
+        text.pop_back();
+    return text;
+}
+
+std::optional<std::wstring> environmentVariable(const wchar_t* name)
+{
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    if (size == 0)
+        return std::nullopt;
+    std::wstring value(size, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), size);
+    value.resize(length);
+    return value;
+}
+
+std::wstring programPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            fail("the program's path is unknown", GetLastError());
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// The Startup-manager mark: binary data whose first byte is odd means the user disabled the entry.
+bool disabledInTaskManager()
+{
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, startupApprovedKey, 0, KEY_READ, &key.handle) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    const auto data = readValue(key.handle, autostartValue, type);
+    return data && type == REG_BINARY && !data->empty() && ((*data)[0] & 1) != 0;
+}
+
+// Starts explorer.exe from the Windows folder with the given arguments, without waiting.
+void startExplorer(const std::wstring& arguments)
+{
+    wchar_t windows[MAX_PATH] = {};
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        fail("the Windows folder is unknown", GetLastError());
+    const std::wstring program = std::wstring(windows, length) + L"\\explorer.exe";
+    std::wstring commandLine = L"\"" + program + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        fail("could not start Explorer", GetLastError());
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
 } // namespace
 
 std::string protect(const std::string& secret)
@@ -114,6 +242,119 @@ std::string appSupportDir()
 void keepAwake(bool on)
 {
     SetThreadExecutionState(on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+}
+
+std::vector<std::string> knownFolders()
+{
+    struct Known {
+        const wchar_t* value;
+        const wchar_t* fallback;
+    };
+    static constexpr Known known[] = {
+        {L"Desktop", L"Desktop"},
+        {L"Personal", L"Documents"},
+        {L"{374DE290-123F-4565-9164-39C4925E467B}", L"Downloads"},
+        {L"My Pictures", L"Pictures"},
+    };
+    const auto profile = environmentVariable(L"USERPROFILE");
+    RegistryKey key;
+    const bool opened = RegOpenKeyExW(HKEY_CURRENT_USER, shellFoldersKey, 0, KEY_READ, &key.handle) == ERROR_SUCCESS;
+    std::vector<std::string> folders;
+    for (const auto& folder : known) {
+        auto path = opened ? readText(key.handle, folder.value) : std::nullopt;
+        if (!path)
+            path = profile ? *profile + L"\\" + folder.fallback : std::wstring(folder.fallback);
+        folders.push_back(path->empty() ? std::string() : utf8(path->c_str(), int(path->size())));
+    }
+    return folders;
+}
+
+std::string downloadsDir()
+{
+    PWSTR folder = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_Downloads, 0, nullptr, &folder))) {
+        CoTaskMemFree(folder);
+        return {};
+    }
+    std::string path = utf8(folder);
+    CoTaskMemFree(folder);
+    return path;
+}
+
+bool autostartEnabled()
+{
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, runKey, 0, KEY_READ, &key.handle) != ERROR_SUCCESS)
+        return false;
+    return readText(key.handle, autostartValue) && !disabledInTaskManager();
+}
+
+void setAutostart(bool enable)
+{
+    {
+        RegistryKey key;
+        LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, runKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                         &key.handle, nullptr);
+        if (status != ERROR_SUCCESS)
+            fail("could not open the Run key", DWORD(status));
+        if (enable) {
+            const std::wstring command = L"\"" + programPath() + L"\" --autostart";
+            status = RegSetValueExW(key.handle, autostartValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                    DWORD((command.size() + 1) * sizeof(wchar_t)));
+            if (status != ERROR_SUCCESS)
+                fail("could not write the Run entry", DWORD(status));
+        } else {
+            status = RegDeleteValueW(key.handle, autostartValue);
+            if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+                fail("could not remove the Run entry", DWORD(status));
+        }
+    }
+    if (enable) {
+        // Windows runs the entry only without the startup manager's disabled mark.
+        RegistryKey approved;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, startupApprovedKey, 0, KEY_READ | KEY_WRITE, &approved.handle)
+            == ERROR_SUCCESS)
+            RegDeleteValueW(approved.handle, autostartValue);
+    }
+}
+
+void openFolder(const std::string& path)
+{
+    startExplorer(L"\"" + windowsPath(path) + L"\"");
+}
+
+void reveal(const std::string& path)
+{
+    startExplorer(L"/select,\"" + windowsPath(path) + L"\"");
+}
+
+MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
+{
+    const auto target = windowsPath(to);
+    if (MoveFileExW(windowsPath(from).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return MoveOutcome::moved;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return MoveOutcome::targetExists;
+    if (error == ERROR_NOT_SAME_DEVICE)
+        return MoveOutcome::mustCopy;
+    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return MoveOutcome::targetExists; // a folder of that name
+    fail("could not move " + from + " to " + to, error);
+}
+
+void syncFile(const std::string& path)
+{
+    const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        fail("could not open " + path, GetLastError());
+    const bool flushed = FlushFileBuffers(file);
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!flushed)
+        fail("could not write " + path + " to disk", error);
 }
 
 void onTerminationRequest(std::function<void()> handler)

@@ -1,7 +1,7 @@
 #include "shell_state.h"
 
 #include "core/dorvo.h"
-#include "desktop/view_settings.h"
+#include "desktop/desktop_settings.h"
 
 namespace dorvo {
 
@@ -9,7 +9,7 @@ ShellState::ShellState(QObject* parent)
     : QObject(parent)
 {
     connect(&Dorvo::I(), &Dorvo::changed, this, &ShellState::changed);
-    connect(&ViewSettings::I(), &ViewSettings::changed, this, &ShellState::changed);
+    connect(&DesktopSettings::I(), &DesktopSettings::changed, this, &ShellState::changed);
 }
 
 bool ShellState::ready() const
@@ -34,12 +34,12 @@ bool ShellState::hasPeers() const
 
 bool ShellState::proView() const
 {
-    return ViewSettings::I().proView();
+    return DesktopSettings::I().proView();
 }
 
 void ShellState::setProView(bool value)
 {
-    ViewSettings::I().setProView(value);
+    DesktopSettings::I().setProView(value);
 }
 
 } // namespace dorvo
