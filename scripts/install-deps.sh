@@ -27,17 +27,25 @@ if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Fonts come from the npm registry's fontsource packages and are copied where the program loads them.
+# Fonts come from the npm registry's fontsource packages, one file a weight (Qt 6.4 draws a
+# variable font only at its default instance), copied where the program loads them.
 fonts="$here/assets/fonts"
-if [ ! -f "$fonts/Bricolage.woff2" ] || [ ! -f "$fonts/JBMono.woff2" ]; then
+bricolage_weights=(200 300 400 500 600 700 800)
+jbmono_weights=(400 500 600 700 800)
+fonts_missing=0
+for w in "${bricolage_weights[@]}"; do [ -f "$fonts/Bricolage-$w.woff2" ] || fonts_missing=1; done
+for w in "${jbmono_weights[@]}"; do [ -f "$fonts/JBMono-$w.woff2" ] || fonts_missing=1; done
+if [ "$fonts_missing" -eq 1 ]; then
   command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq npm
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  (cd "$work" && npm pack --silent @fontsource-variable/bricolage-grotesque @fontsource/jetbrains-mono >/dev/null)
+  (cd "$work" && npm pack --silent @fontsource/bricolage-grotesque @fontsource/jetbrains-mono >/dev/null)
   for t in "$work"/*.tgz; do tar -xzf "$t" -C "$work" --one-top-level="$(basename "$t" .tgz)"; done
   mkdir -p "$fonts"
-  bricolage=$(find "$work"/*bricolage* -name '*latin-wght-normal.woff2' ! -name '*ext*' | head -n 1)
-  jbmono=$(find "$work"/*jetbrains* -name '*latin-400-normal.woff2' ! -name '*ext*' | head -n 1)
-  cp "$bricolage" "$fonts/Bricolage.woff2"
-  cp "$jbmono" "$fonts/JBMono.woff2"
+  for w in "${bricolage_weights[@]}"; do
+    cp "$(find "$work"/*bricolage* -name "bricolage-grotesque-latin-$w-normal.woff2" | head -n 1)" "$fonts/Bricolage-$w.woff2"
+  done
+  for w in "${jbmono_weights[@]}"; do
+    cp "$(find "$work"/*jetbrains* -name "jetbrains-mono-latin-$w-normal.woff2" | head -n 1)" "$fonts/JBMono-$w.woff2"
+  done
 fi

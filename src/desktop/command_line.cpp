@@ -13,6 +13,14 @@ void print(FILE* stream, const QString& text)
 }
 } // namespace
 
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 ParsedCommandLine parseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
@@ -25,7 +33,11 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
                                       QStringLiteral("Run without a window; log to standard error."));
     const QCommandLineOption dataDir(QStringLiteral("data-dir"),
                                      QStringLiteral("Keep the program's files in <dir>."), QStringLiteral("dir"));
-    parser.addOptions({help, version, autostart, headless, dataDir});
+    QCommandLineOption instancePort(QStringLiteral("instance-port"),
+                                    QStringLiteral("Guard the single running copy on <port> (tests)."),
+                                    QStringLiteral("port"));
+    instancePort.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({help, version, autostart, headless, dataDir, instancePort});
     const auto helpText = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("dorvo"));
 
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
@@ -43,7 +55,17 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments)
         print(stdout, QStringLiteral("dorvo ") + QCoreApplication::applicationVersion() + QLatin1Char('\n'));
         return {std::nullopt, 0};
     }
-    return {CommandLine{parser.isSet(autostart), parser.isSet(headless), parser.value(dataDir)}, 0};
+    CommandLine options{parser.isSet(autostart), parser.isSet(headless), parser.value(dataDir)};
+    if (parser.isSet(instancePort)) {
+        bool valid = false;
+        const auto port = parser.value(instancePort).toUShort(&valid);
+        if (!valid || port == 0) {
+            print(stderr, QStringLiteral("dorvo: Not a port: ") + parser.value(instancePort) + QLatin1Char('\n'));
+            return {std::nullopt, 2};
+        }
+        options.instancePort = port;
+    }
+    return {options, 0};
 }
 
 } // namespace dorvo

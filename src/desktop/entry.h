@@ -1,9 +1,21 @@
 #pragma once
 
+#include <QStringList>
+
+class QQuickView;
+
 namespace dorvo {
 
-// The program: reads the command line, starts the controller and runs the event loop.
-// Returns the process's exit code.
-int runDorvo(int argc, char* argv[]);
+// What the host program made before handing over: the hidden window with its QML engine, or no
+// window at all when the program runs headless.
+struct AppHost {
+    QQuickView* view = nullptr;
+};
+
+// The application's entry. Claims the single running copy, starts the controller and, with a
+// window, shows the screens, then the window and the tray. Call before the host runs its event
+// loop; the work starts once the loop turns. A second copy ends the loop with exit code 0.
+// `arguments` are the process's command line, program name first; the host has checked them.
+void appMain(const QStringList& arguments, AppHost host);
 
 } // namespace dorvo

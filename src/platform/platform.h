@@ -25,6 +25,14 @@ std::string appSupportDir();
 // Asks the system to stay awake (true) or lets it sleep again (false). Failures are ignored.
 void keepAwake(bool on);
 
+// The PNG bytes of a video file's thumbnail, fitting about `size` pixels; empty when the system
+// has no real thumbnail for it (a file-type icon does not count). Blocks: call on a worker thread.
+std::string videoThumbnailPng(const std::string& path, int size);
+
+// Windows: gives the window's title bar the user's app theme (dark or light) when the setting can
+// be read. Elsewhere nothing.
+void applyTitleBarTheme(void* windowHandle);
+
 // Calls `handler` whenever the user or the system asks the process to end (Ctrl+C, SIGTERM,
 // console close). The handler runs on a thread of its own. Call before any other thread starts.
 void onTerminationRequest(std::function<void()> handler);

@@ -1,0 +1,50 @@
+#include "assets.h"
+
+#include "core/log.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QFontDatabase>
+
+namespace dorvo {
+
+QString assetsDir()
+{
+    const QDir besideProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"));
+    if (besideProgram.exists())
+        return besideProgram.absolutePath();
+    return QStringLiteral(DORVO_SOURCE_ASSETS);
+}
+
+QString assetPath(const QString& relative)
+{
+    return assetsDir() + QLatin1Char('/') + relative;
+}
+
+void loadFonts()
+{
+    // Each family comes as one file a weight (Bricolage-800.woff2, ...); the faces' own family
+    // names are made reachable under the short names.
+    const QDir fonts(assetPath(QStringLiteral("fonts")));
+    for (const auto& alias : {QStringLiteral("Bricolage"), QStringLiteral("JBMono")}) {
+        const auto files = fonts.entryList({alias + QStringLiteral("-*.woff2")}, QDir::Files, QDir::Name);
+        if (files.isEmpty()) {
+            logLine(QStringLiteral("Dorvo: font missing: ") + fonts.filePath(alias + QStringLiteral("-*.woff2")));
+            continue;
+        }
+        QStringList families;
+        for (const auto& file : files) {
+            const int id = QFontDatabase::addApplicationFont(fonts.filePath(file));
+            if (id < 0)
+                logLine(QStringLiteral("Dorvo: font unreadable: ") + fonts.filePath(file));
+            else
+                families << QFontDatabase::applicationFontFamilies(id).value(0);
+        }
+        families.removeDuplicates();
+        families.removeAll(QString());
+        QFont::insertSubstitutions(alias, families);
+    }
+}
+
+} // namespace dorvo

@@ -1,0 +1,77 @@
+#include "single_instance.h"
+
+#include <QCoro/QCoroAbstractSocket>
+#include <QTcpSocket>
+
+namespace dorvo {
+namespace {
+const QByteArray showRequest = QByteArrayLiteral("dorvo-show");
+const QByteArray acknowledgement = QByteArrayLiteral("dorvo-ok");
+} // namespace
+
+SingleInstance::SingleInstance(quint16 port, std::chrono::milliseconds pokeLimit, QObject* parent)
+    : QObject(parent)
+    , _port(port)
+    , _pokeLimit(pokeLimit)
+{
+}
+
+QCoro::Task<bool> SingleInstance::claim(std::function<void()> onShow)
+{
+    _onShow = std::move(onShow);
+    if (_guard.listen(QHostAddress::LocalHost, _port)) {
+        connect(&_guard, &QTcpServer::newConnection, this, [this] {
+            while (auto* connection = _guard.nextPendingConnection())
+                _serve(connection);
+        });
+        co_return true;
+    }
+    // The port is taken: most likely by the first copy, which is asked to come forward.
+    co_return !co_await _pokeExisting();
+}
+
+void SingleInstance::_serve(QTcpSocket* connection)
+{
+    connect(connection, &QTcpSocket::disconnected, connection, &QObject::deleteLater);
+    connect(connection, &QTcpSocket::errorOccurred, connection, &QObject::deleteLater);
+    // Only the first piece that arrives counts; anything but the request is simply closed.
+    connect(connection, &QTcpSocket::readyRead, this, [this, connection] {
+        const auto text = QString::fromUtf8(connection->readAll());
+        disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
+        const bool asked = text.contains(QString::fromLatin1(showRequest));
+        if (asked)
+            connection->write(acknowledgement);
+        connection->disconnectFromHost();
+        if (asked && _onShow)
+            _onShow();
+    });
+}
+
+QCoro::Task<bool> SingleInstance::_pokeExisting()
+{
+    using Clock = std::chrono::steady_clock;
+    QTcpSocket socket;
+    if (!co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), _port, QIODevice::ReadWrite, _pokeLimit))
+        co_return false;
+    socket.write(showRequest);
+    socket.flush();
+
+    // Everything the other side sends until it closes; a copy that takes too long counts as silent.
+    const auto deadline = Clock::now() + _pokeLimit;
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !co_await qCoro(socket).waitForReadyRead(left)) {
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                reply.clear(); // timed out
+            break;
+        }
+        reply += socket.readAll();
+    }
+    if (socket.state() != QAbstractSocket::ConnectedState)
+        reply += socket.readAll();
+    socket.abort();
+    co_return QString::fromUtf8(reply).contains(QString::fromLatin1(acknowledgement));
+}
+
+} // namespace dorvo

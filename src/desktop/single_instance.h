@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QTcpServer>
+
+#include <chrono>
+#include <functional>
+
+namespace dorvo {
+
+// One running copy per user: the first copy holds a listening socket on the loopback interface;
+// a later copy asks it to show its window ("dorvo-show", answered "dorvo-ok") and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr quint16 defaultPort = 53468;
+
+    explicit SingleInstance(quint16 port = defaultPort,
+                            std::chrono::milliseconds pokeLimit = std::chrono::seconds(1),
+                            QObject* parent = nullptr);
+
+    // True when this process may go on (it holds the guard, or nobody answered the poke); false
+    // when another copy acknowledged and this one should exit. `onShow` runs whenever a later copy
+    // asks this one to show itself.
+    QCoro::Task<bool> claim(std::function<void()> onShow);
+
+    bool holdsGuard() const { return _guard.isListening(); }
+
+private:
+    void _serve(QTcpSocket* connection);
+    QCoro::Task<bool> _pokeExisting();
+
+    quint16 _port;
+    std::chrono::milliseconds _pokeLimit;
+    QTcpServer _guard;
+    std::function<void()> _onShow;
+};
+
+} // namespace dorvo

@@ -1,0 +1,78 @@
+import QtQuick
+import Qt5Compat.GraphicalEffects
+import Dorvo
+
+// A fully rounded button. Enabled only with a tap action; a disabled pill is faded and ignores
+// the pointer.
+Item {
+    id: pill
+
+    property string label
+    property var action: null
+    property string icon: ""
+    property bool filled: true
+    property color color: Theme.lime
+    property bool big: false
+    readonly property bool pressed: mouse.pressed
+
+    enabled: typeof action === "function"
+    implicitHeight: big ? 60 : 46
+    implicitWidth: content.implicitWidth + 2 * (big ? 28 : 20)
+    opacity: enabled ? 1 : 0.4
+    scale: pressed ? 0.94 : 1
+
+    Behavior on opacity { NumberAnimation { duration: 200 } }
+    Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+
+    RectangularGlow {
+        x: body.x
+        y: body.y + 8
+        width: body.width
+        height: body.height
+        visible: pill.filled && !pill.pressed
+        glowRadius: 12
+        spread: 0
+        cornerRadius: body.radius + glowRadius
+        color: Qt.rgba(pill.color.r, pill.color.g, pill.color.b, 0.25)
+    }
+
+    Rectangle {
+        id: body
+        anchors.fill: parent
+        radius: height / 2
+        color: pill.filled ? pill.color : "transparent"
+        border.width: pill.filled ? 0 : 1.5
+        border.color: Theme.line
+    }
+
+    Row {
+        id: content
+        anchors.centerIn: parent
+        spacing: 10
+
+        Glyph {
+            visible: pill.icon !== ""
+            width: pill.big ? 22 : 18
+            height: width
+            anchors.verticalCenter: parent.verticalCenter
+            name: pill.icon
+            color: caption.color
+        }
+
+        Text {
+            id: caption
+            anchors.verticalCenter: parent.verticalCenter
+            text: pill.label
+            font: Theme.display(pill.big ? 18 : 15, 700)
+            color: pill.filled ? Theme.background : Theme.text
+        }
+    }
+
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        enabled: pill.enabled
+        cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: pill.action()
+    }
+}

@@ -1,0 +1,42 @@
+import QtQuick
+import Dorvo
+
+// The online dot; while online a fading ring grows behind it every 1800 ms.
+Item {
+    id: status
+
+    property bool online: false
+    property real size: 8
+    property real v: 0
+    readonly property color dotColor: online ? Theme.lime : Theme.faint
+
+    width: 2.4 * size
+    height: width
+
+    NumberAnimation on v {
+        from: 0
+        to: 1
+        duration: 1800
+        loops: Animation.Infinite
+    }
+
+    Rectangle {
+        objectName: "ring"
+        visible: status.online
+        anchors.centerIn: parent
+        width: status.size * (1 + 1.4 * status.v)
+        height: width
+        radius: width / 2
+        color: status.dotColor
+        opacity: 0.35 * (1 - status.v)
+    }
+
+    Rectangle {
+        objectName: "dot"
+        anchors.centerIn: parent
+        width: status.size
+        height: width
+        radius: width / 2
+        color: status.dotColor
+    }
+}

@@ -1,0 +1,270 @@
+#pragma once
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPointF>
+#include <QQuickPaintedItem>
+#include <QRandomGenerator>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace dorvo {
+
+// The ticket outline filled with one colour; the mask of TicketClipper and the body of a shadow.
+class TicketShape : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal stubWidth READ stubWidth WRITE setStubWidth NOTIFY stubWidthChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    explicit TicketShape(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal stubWidth() const { return _stubWidth; }
+    void setStubWidth(qreal value);
+    QColor color() const { return _color; }
+    void setColor(const QColor& value);
+
+Q_SIGNALS:
+    void stubWidthChanged();
+    void colorChanged();
+
+private:
+    qreal _stubWidth = 0;
+    QColor _color = Qt::black;
+};
+
+// The painted part of a ticket, clipped to its outline: the stub in its colour, the body, the
+// progress bar along the body's bottom edge and the tear line. Drawn without shader effects, so
+// tickets show on every scene-graph backend.
+class TicketCard : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal stubWidth READ stubWidth WRITE setStubWidth NOTIFY changed)
+    Q_PROPERTY(QColor stubColor READ stubColor WRITE setStubColor NOTIFY changed)
+    Q_PROPERTY(QColor bodyColor READ bodyColor WRITE setBodyColor NOTIFY changed)
+    // Below 0 or NaN: no bar.
+    Q_PROPERTY(qreal progress READ progress WRITE setProgress NOTIFY changed)
+
+public:
+    explicit TicketCard(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal stubWidth() const { return _stubWidth; }
+    void setStubWidth(qreal value);
+    QColor stubColor() const { return _stubColor; }
+    void setStubColor(const QColor& value);
+    QColor bodyColor() const { return _bodyColor; }
+    void setBodyColor(const QColor& value);
+    qreal progress() const { return _progress; }
+    void setProgress(qreal value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    qreal _stubWidth = 0;
+    QColor _stubColor;
+    QColor _bodyColor;
+    qreal _progress = -1;
+};
+
+// The ticket's soft shadow: the outline shifted down by 6 pixels (14 when lifted), black at 35 %
+// (55 %), blurred with sigma 8 (18). The item is larger than the ticket by `reach` on each side,
+// so the blur has room; the blurred picture is made again only when an input changes.
+class TicketShadow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal stubWidth READ stubWidth WRITE setStubWidth NOTIFY changed)
+    Q_PROPERTY(bool lifted READ lifted WRITE setLifted NOTIFY changed)
+    Q_PROPERTY(qreal reach READ reach NOTIFY changed)
+
+public:
+    explicit TicketShadow(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal stubWidth() const { return _stubWidth; }
+    void setStubWidth(qreal value);
+    bool lifted() const { return _lifted; }
+    void setLifted(bool value);
+    qreal reach() const { return _lifted ? 54 : 24; } // three sigmas
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    void updatePolish() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    qreal _stubWidth = 0;
+    bool _lifted = false;
+    QImage _picture;
+};
+
+// The ticket outline as a dashed stroke: 2 pixels wide, dashes 9 pixels long every 16 along each
+// contour. The frame of an empty ticket place.
+class TicketSlotFrame : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    explicit TicketSlotFrame(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    QColor color() const { return _color; }
+    void setColor(const QColor& value);
+
+Q_SIGNALS:
+    void colorChanged();
+
+private:
+    QColor _color;
+};
+
+// The tear line between a ticket's stub and body: round dashes down the line at x.
+class Perforation : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(qreal position READ position WRITE setPosition NOTIFY positionChanged)
+
+public:
+    explicit Perforation(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    qreal position() const { return _x; }
+    void setPosition(qreal value);
+
+Q_SIGNALS:
+    void positionChanged();
+
+private:
+    qreal _x = 0;
+};
+
+// A horizontal tear line along the top edge (kind tiles).
+class Perf : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit Perf(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+};
+
+// Dots of radius 0.9 on a 22-pixel lattice starting at (11, 11).
+class DotGrid : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+
+public:
+    explicit DotGrid(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+};
+
+// A radial glow: `color` at `strength` opacity in the centre, transparent at 0.9 of the shorter
+// side. `center` is an alignment, -1..1 on each axis.
+class Glow : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QPointF center READ center WRITE setCenter NOTIFY centerChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(qreal strength READ strength WRITE setStrength NOTIFY strengthChanged)
+
+public:
+    explicit Glow(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    QPointF center() const { return _center; }
+    void setCenter(QPointF value);
+    QColor color() const { return _color; }
+    void setColor(const QColor& value);
+    qreal strength() const { return _strength; }
+    void setStrength(qreal value);
+
+Q_SIGNALS:
+    void centerChanged();
+    void colorChanged();
+    void strengthChanged();
+
+private:
+    QPointF _center;
+    QColor _color;
+    qreal _strength = 0;
+};
+
+// The confetti layer. `fire` adds pieces that fly out, fall and fade over 1100 ms; the frame clock
+// runs only while pieces live.
+class Burst : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
+    Q_PROPERTY(int pieces READ pieces NOTIFY runningChanged)
+
+public:
+    static constexpr qint64 lifetimeMs = 1100;
+
+    struct Particle {
+        QPointF origin;
+        qreal angle = 0;
+        qreal distance = 0;
+        qreal size = 0;
+        QColor color;
+        qreal spin = 0;
+        qint64 born = 0;
+        bool rectangular = false;
+    };
+
+    explicit Burst(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    // `position` in window coordinates; `color` defaults to lime.
+    Q_INVOKABLE void fire(QPointF position, int count, qreal power, const QColor& color = QColor());
+
+    bool running() const { return _clock.isValid(); }
+    int pieces() const { return int(_particles.size()); }
+
+Q_SIGNALS:
+    void runningChanged();
+
+private:
+    void _onFrame();
+    void _stop();
+
+    std::vector<Particle> _particles;
+    QElapsedTimer _clock;
+    qint64 _reading = 0;
+    QRandomGenerator _random{QRandomGenerator::securelySeeded()};
+    QMetaObject::Connection _frames;
+};
+
+// The title bar's glyphs, drawn as strokes: "devices", "gear", "minus", "square", "cross".
+class Glyph : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    explicit Glyph(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    QString name() const { return _name; }
+    void setName(const QString& value);
+    QColor color() const { return _color; }
+    void setColor(const QColor& value);
+
+Q_SIGNALS:
+    void nameChanged();
+    void colorChanged();
+
+private:
+    QString _name;
+    QColor _color;
+};
+
+} // namespace dorvo

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Dorvo
+
+// The window frame: the title bar, the update banner and one of three views, picked by the
+// view setting and by whether a phone is paired.
+Item {
+    id: shell
+
+    // 0: library, 1: pairing, 2: home
+    readonly property int view: Shell.proView ? 0 : !Shell.hasPeers ? 1 : 2
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TitleBar {
+            Layout.fillWidth: true
+            proView: Shell.proView
+            onProViewPicked: pro => Shell.setProView(pro)
+        }
+
+        UpdateBanner {
+            Layout.fillWidth: true
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            FadeSlot {
+                objectName: "library"
+                shown: shell.view === 0
+                duration: 450
+                source: "LibraryHome.qml"
+            }
+
+            FadeSlot {
+                objectName: "pairing"
+                shown: shell.view === 1
+                duration: 450
+                source: "PairingView.qml"
+            }
+
+            FadeSlot {
+                objectName: "home"
+                shown: shell.view === 2
+                duration: 450
+                source: "DesktopHome.qml"
+            }
+        }
+    }
+}

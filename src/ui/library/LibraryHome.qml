@@ -1,0 +1,11 @@
+import QtQuick
+import Dorvo
+
+Item {
+    Text {
+        anchors.centerIn: parent
+        text: "LibraryHome"
+        font: Theme.display(28, 700)
+        color: Theme.muted
+    }
+}
