@@ -3,10 +3,14 @@
 #include "command_line.h"
 #include "core/detached.h"
 #include "core/dorvo.h"
+#include "core/log.h"
+#include "core/terminal_qr.h"
 #include "guarded_application.h"
 #include "platform/platform.h"
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace dorvo {
 namespace {
@@ -18,6 +22,32 @@ QStringList argumentsOf(int argc, char* argv[])
     return arguments;
 }
 
+// Writes the pairing code as text and as a QR code to standard output.
+void printPairingCode(const QString& code)
+{
+    QString text = QStringLiteral("Pairing code: ") + code + QLatin1Char('\n');
+    try {
+        text += terminalQr(code);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Dorvo: no QR code: ") + QString::fromUtf8(e.what()));
+    }
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Prints the code once the controller is ready and again whenever its token changes (after
+// every pairing, or when a fresh code is asked for).
+void showPairingCodes(Dorvo& controller)
+{
+    auto printedToken = std::make_shared<QString>();
+    QObject::connect(&controller, &Dorvo::changed, &controller, [&controller, printedToken] {
+        if (!controller.ready || controller.pairToken == *printedToken)
+            return;
+        *printedToken = controller.pairToken;
+        printPairingCode(controller.pairingCode());
+    });
+}
+
 // No window: the controller logs to standard error and runs until the process is asked to end.
 int runHeadless(int argc, char* argv[], const CommandLine& options)
 {
@@ -26,7 +56,10 @@ int runHeadless(int argc, char* argv[], const CommandLine& options)
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     GuardedApplication<QCoreApplication> app(argc, argv);
-    Dorvo::configureInstance({options.dataDir, {}});
+    Dorvo::Config config;
+    config.dataDir = options.dataDir;
+    Dorvo::configureInstance(config);
+    showPairingCodes(Dorvo::I());
     startDetached(Dorvo::I().start());
     return app.exec();
 }
