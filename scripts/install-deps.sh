@@ -16,6 +16,7 @@ packages=(
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
   dbus zbar-tools
+  clang libclang-rt-dev
 )
 
 missing=()

@@ -69,11 +69,11 @@ QNetworkRequest makeRequest(const QString& url, const Headers& headers)
 
 // QNetworkAccessManager has no connection time-out of its own: a new connection that has not
 // finished its TLS handshake within the limit is aborted. Reused connections never start one.
-void limitConnecting(QNetworkReply* reply)
+void limitConnecting(QNetworkReply* reply, Milliseconds limit)
 {
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    timer->setInterval(PeerClient::connectTimeout);
+    timer->setInterval(limit);
     QObject::connect(reply, &QNetworkReply::socketStartedConnecting, timer, qOverload<>(&QTimer::start));
     QObject::connect(reply, &QNetworkReply::encrypted, timer, &QTimer::stop);
     QObject::connect(reply, &QNetworkReply::requestSent, timer, &QTimer::stop);
@@ -181,9 +181,14 @@ private:
 };
 } // namespace
 
-PeerClient::PeerClient(Identity me) : _me(std::move(me)) {}
+PeerClient::PeerClient(Identity me, Milliseconds connectLimit) : _me(std::move(me)), _connectLimit(connectLimit) {}
 
 PeerClient::~PeerClient() = default;
+
+void PeerClient::_limitConnecting(QNetworkReply* reply) const
+{
+    limitConnecting(reply, _connectLimit);
+}
 
 Headers PeerClient::authHeaders(const Peer& peer) const
 {
@@ -275,7 +280,7 @@ QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QStri
     } else {
         reply.reset(manager->sendCustomRequest(request, method.toLatin1()));
     }
-    limitConnecting(reply.get());
+    _limitConnecting(reply.get());
     co_await finish(reply.get(), limit);
     co_return readReply(reply.get());
 }
@@ -294,7 +299,7 @@ QCoro::Task<Json> PeerClient::upload(Peer peer, QIODevice* body, qint64 length,
     // Declared before the reply so that it outlives it.
     ExactBody exact(body, length);
     ReplyPtr reply(manager->put(request, &exact));
-    limitConnecting(reply.get());
+    _limitConnecting(reply.get());
     if (onRequest) {
         onRequest([guard = QPointer<QNetworkReply>(reply.get())] {
             if (guard && !guard->isFinished()) {
@@ -318,7 +323,7 @@ QCoro::Task<QByteArray> PeerClient::peerBytes(Peer peer, QString path, Query que
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
     auto* manager = _client(peer.fingerprint);
     ReplyPtr reply(manager->get(makeRequest(urlOf(*peer.host, peer.port, path, query), authHeaders(peer))));
-    limitConnecting(reply.get());
+    _limitConnecting(reply.get());
     co_await finish(reply.get(), limit);
     const auto status = *httpStatusOf(reply.get());
     if (status > 399)

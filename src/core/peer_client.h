@@ -19,6 +19,7 @@
 
 class QIODevice;
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace dorvo {
 
@@ -59,7 +60,8 @@ public:
     static constexpr Milliseconds defaultLimit{8000};
     static constexpr Milliseconds defaultBytesLimit{20000};
 
-    explicit PeerClient(Identity me);
+    // `connectLimit` bounds the opening of each new connection (TCP and TLS handshake).
+    explicit PeerClient(Identity me, Milliseconds connectLimit = connectTimeout);
     ~PeerClient();
     PeerClient(const PeerClient&) = delete;
     PeerClient& operator=(const PeerClient&) = delete;
@@ -97,8 +99,10 @@ public:
 
 private:
     QNetworkAccessManager* _client(const QString& fingerprint);
+    void _limitConnecting(QNetworkReply* reply) const;
 
     Identity _me;
+    Milliseconds _connectLimit;
     std::map<QString, std::unique_ptr<QNetworkAccessManager>> _clients;
 };
 

@@ -249,6 +249,21 @@ private Q_SLOTS:
         QCOMPARE(error->kind(), PeerNetworkError::Kind::timeout);
     }
 
+    void connectionThatNeverOpensIsANetworkError()
+    {
+        // Takes the TCP connection but never answers the TLS handshake.
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        PeerClient client(_me, 200ms);
+        const auto outcome = settle(client.peerRequest(peerFor(mute.serverPort()), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/hello"), Json::object(), std::nullopt,
+                                                       {}, 60s));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+        QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Connection timed out"));
+    }
+
     void refusedConnectionIsANetworkError()
     {
         QTcpServer closed;
