@@ -15,7 +15,8 @@ packages=(
   qml6-module-qt-labs-platform qml6-module-qtqml-models
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
-  dbus
+  dbus zbar-tools
+  clang libclang-rt-dev
 )
 
 missing=()

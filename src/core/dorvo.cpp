@@ -1,8 +1,13 @@
 #include "dorvo.h"
 
+#include "detached.h"
+#include "discovery.h"
 #include "log.h"
+#include "net_addresses.h"
+#include "peer_client.h"
 #include "platform/platform.h"
 #include "random_token.h"
+#include "server.h"
 
 #include <QDir>
 
@@ -21,14 +26,21 @@ Dorvo::Config& instanceConfig()
 }
 } // namespace
 
+Dorvo::Dorvo() : Dorvo(Config()) {}
+
 Dorvo::Dorvo(Config config, QObject* parent)
-    : QObject(parent), pairToken(randomToken(9)), _config(std::move(config)), _lastSample(now())
+    : QObject(parent), pairToken(randomToken(9)), _config(std::move(config)), _home(_config.dataDir),
+      _lastSample(now())
 {
     if (!_config.keepAwake)
         _config.keepAwake = platform::keepAwake;
     _tick.setInterval(tickInterval);
     connect(&_tick, &QTimer::timeout, this, &Dorvo::_onTick);
+    _helloTimer.setInterval(_config.helloInterval);
+    connect(&_helloTimer, &QTimer::timeout, this, &Dorvo::_helloAll);
 }
+
+Dorvo::~Dorvo() = default;
 
 Dorvo& Dorvo::I()
 {
@@ -52,11 +64,29 @@ QCoro::Task<> Dorvo::start()
         logLine(QStringLiteral("Dorvo: minting identity"));
         me = co_await loadOrCreateIdentity(_home);
 
+        client = std::make_unique<PeerClient>(*me);
+        _loadPeers();
         _loadLanded();
         inbox.emplace(_resolveInboxDir());
         inbox->prepare();
 
+        logLine(QStringLiteral("Dorvo: starting server"));
+        server = std::make_unique<DorvoServer>(*this, _config.firstPort, _config.portCount);
+        server->start();
+
+        ips = localIPv4s();
+        logLine(QStringLiteral("Dorvo: listening on ") + QString::number(server->port()) + QStringLiteral(" ips=[")
+                + ips.join(QStringLiteral(", ")) + QLatin1Char(']'));
+
+        discovery = std::make_unique<Discovery>(
+            me->id, server->port(), [this] { return ips; },
+            [this](const QString& id, const QString& address, qint64 port) { _onAnnounce(id, address, port); },
+            _config.discoveryPort, _config.discoveryTargetPort);
+        discovery->start();
+
+        _helloTimer.start();
         _tick.start();
+        _helloAll();
         ready = true;
         logLine(QStringLiteral("Dorvo: ready as ") + me->name);
     } catch (...) {
@@ -114,7 +144,7 @@ QString Dorvo::peerSignature(Time at) const
 
 void Dorvo::_publish(DorvoEventPtr published)
 {
-    QMetaObject::invokeMethod(this, [this, published] { Q_EMIT event(published); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, published] { Q_EMIT this->published(published); }, Qt::QueuedConnection);
 }
 
 } // namespace dorvo

@@ -4,6 +4,7 @@
 #include "events.h"
 #include "identity.h"
 #include "inbox.h"
+#include "json_fields.h"
 #include "landed_file.h"
 #include "peer.h"
 #include "transfer.h"
@@ -15,6 +16,7 @@
 
 #include <nlohmann/ordered_map.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,6 +25,9 @@
 namespace dorvo {
 
 class DesktopSettings;
+class Discovery;
+class DorvoServer;
+class PeerClient;
 
 // The controller: owns this device's identity, the paired peers, the transfers and the landed
 // list, and tells the screens whenever any of it changes.
@@ -37,9 +42,19 @@ public:
         std::function<void(bool)> keepAwake;
         // The inbox folder; empty means "Dorvo" in the user's Downloads folder.
         QString inboxDir;
+        // HTTPS: the first port tried and how many follow it (0 and 1 for any free port).
+        int firstPort = 53470;
+        int portCount = 10;
+        // Presence datagrams: the port listened on (0 for any free port) and the port sent to.
+        quint16 discoveryPort = 53469;
+        quint16 discoveryTargetPort = 53469;
+        // How often every peer is greeted.
+        std::chrono::milliseconds helloInterval = std::chrono::seconds(5);
     };
 
-    explicit Dorvo(Config config = {}, QObject* parent = nullptr);
+    Dorvo();
+    explicit Dorvo(Config config, QObject* parent = nullptr);
+    ~Dorvo() override;
 
     // The process-wide controller, created on first use with the configuration given to
     // configureInstance (the entry sets it before anything else asks).
@@ -47,6 +62,9 @@ public:
     static void configureInstance(Config config);
 
     std::optional<Identity> me;
+    std::unique_ptr<PeerClient> client;
+    std::unique_ptr<DorvoServer> server;
+    std::unique_ptr<Discovery> discovery;
     nlohmann::ordered_map<QString, std::shared_ptr<Peer>> peers;
     std::vector<std::shared_ptr<Transfer>> transfers; // newest first
     std::vector<std::shared_ptr<LandedFile>> landed; // newest first, at most 200
@@ -64,6 +82,46 @@ public:
     QCoro::Task<> start();
 
     std::vector<std::shared_ptr<Transfer>> activeTransfers() const;
+
+    // ---- Pairing and trusted peers ----
+
+    // The server's port; the first port of the range before the server listens.
+    int serverPort() const;
+    // dorvo://pair?v=1&h=…&p=…&f=…&t=…&i=…&n=… built from the current addresses, port and token.
+    QString pairingCode() const;
+    // Replaces the pairing token, so the code shown so far stops working; notifies.
+    void renewPairToken();
+    // Answers POST /v1/pair: stores the phone as a peer and replaces the token. Throws
+    // DorvoException 403 for a token that is not the current one.
+    Json acceptPairing(const Json& body, const QString& address);
+    // The peer whose id and secret these are; compares in time that depends on the length only.
+    std::shared_ptr<Peer> authenticate(const std::optional<QString>& id, const std::optional<QString>& key) const;
+    // Records a request from the peer at `address`.
+    void touchPeer(const std::shared_ptr<Peer>& peer, const QString& address);
+    // Greets the peer at `host` (else its stored host); true when it answered. A 401 answer
+    // means the peer forgot us: it is removed here too.
+    QCoro::Task<bool> hello(std::shared_ptr<Peer> peer, std::optional<QString> host = std::nullopt);
+    // Takes the port and name a peer gave in a hello, in either direction.
+    void peerHello(const std::shared_ptr<Peer>& peer, std::optional<qint64> port, std::optional<QString> name);
+    // Starts a hello to every peer without waiting.
+    void _helloAll();
+    // Forgets the peer; with `tellPeer` it is sent an unpair notice first (not waited for).
+    void removePeer(const std::shared_ptr<Peer>& peer, bool tellPeer = true);
+    // Reads peers.json; a damaged file leaves the peers read before the damage.
+    void _loadPeers();
+    // Writes peers.json whole; a failed write waits for the next change.
+    void _savePeers();
+    // Online peers first, then the most recently seen (or paired).
+    std::vector<std::shared_ptr<Peer>> sortedPeers() const;
+    // Whether paired devices may browse this PC's shared folders.
+    bool offersBrowsing() const;
+
+    // ---- Discovery ----
+
+    // A presence datagram from another device.
+    void _onAnnounce(const QString& id, const QString& address, qint64 port);
+    // Rescans this PC's addresses into `ips`; notifies.
+    QCoro::Task<> refreshAddresses();
 
     // Samples speeds, gives up on silent senders and notifies when something moved.
     // Runs every 120 ms once started.
@@ -87,10 +145,11 @@ Q_SIGNALS:
     // The controller's state changed; readers rebuild what they show.
     void changed();
     // An event, delivered after the operation that published it has returned.
-    void event(dorvo::DorvoEventPtr event);
+    void published(dorvo::DorvoEventPtr event);
 
 private:
     QString peerSignature(Time at) const;
+    Json helloBody() const;
 
     Config _config;
     QString _home;
@@ -98,6 +157,7 @@ private:
     QString _peerSig;
     bool _awake = false;
     QTimer _tick;
+    QTimer _helloTimer;
 };
 
 } // namespace dorvo

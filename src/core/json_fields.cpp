@@ -45,6 +45,16 @@ std::optional<QString> optionalText(const Json& object, const char* key)
     return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
+std::optional<qint64> optionalInteger(const Json& object, const char* key)
+{
+    const auto* value = member(object, key);
+    if (!value || value->is_null())
+        return std::nullopt;
+    if (!value->is_number_integer())
+        refuse(key);
+    return value->get<qint64>();
+}
+
 std::optional<QString> textIfPresent(const Json& object, const char* key)
 {
     const auto* value = member(object, key);

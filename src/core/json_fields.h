@@ -18,6 +18,9 @@ qint64 requireInteger(const Json& object, const char* key);
 // Null or absent gives none; any other type than text throws.
 std::optional<QString> optionalText(const Json& object, const char* key);
 
+// Null or absent gives none; any other type than integer throws.
+std::optional<qint64> optionalInteger(const Json& object, const char* key);
+
 // The member when it is a text; none when it is absent or anything else.
 std::optional<QString> textIfPresent(const Json& object, const char* key);
 

@@ -4,6 +4,7 @@
 #include "core/detached.h"
 #include "core/dorvo.h"
 #include "core/log.h"
+#include "core/terminal_qr.h"
 #include "desktop_settings.h"
 #include "desktop_tray.h"
 #include "platform/platform.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 #include <QQmlEngine>
 #include <QQuickView>
+
+#include <cstdio>
 
 namespace dorvo {
 namespace {
@@ -60,6 +63,32 @@ void showScreens(QQuickView& view, bool startHidden)
         Qt::QueuedConnection);
 }
 
+// Writes the pairing code as text and as a QR code to standard output.
+void printPairingCode(const QString& code)
+{
+    QString text = QStringLiteral("Pairing code: ") + code + QLatin1Char('\n');
+    try {
+        text += terminalQr(code);
+    } catch (const std::exception& e) {
+        logLine(QStringLiteral("Dorvo: no QR code: ") + QString::fromUtf8(e.what()));
+    }
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Prints the code once the controller is ready and again whenever its token changes (after
+// every pairing, or when a fresh code is asked for).
+void showPairingCodes(Dorvo& controller)
+{
+    auto printedToken = std::make_shared<QString>();
+    QObject::connect(&controller, &Dorvo::changed, &controller, [&controller, printedToken] {
+        if (!controller.ready || controller.pairToken == *printedToken)
+            return;
+        *printedToken = controller.pairToken;
+        printPairingCode(controller.pairingCode());
+    });
+}
+
 QCoro::Task<> run(QStringList arguments, AppHost host)
 {
     const auto options = parseCommandLine(arguments).options.value_or(CommandLine{});
@@ -82,6 +111,8 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     config.dataDir = options.dataDir;
     Dorvo::configureInstance(std::move(config));
     Dorvo::I().settings = &DesktopSettings::I();
+    if (options.headless)
+        showPairingCodes(Dorvo::I());
     startDetached(Dorvo::I().start());
     if (host.view)
         showScreens(*host.view, startHidden);

@@ -36,10 +36,15 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(dorvo.readAllStandardError()))
                                          .contains(QStringLiteral("Dorvo: ready as ")),
                                      60000);
+            QTRY_VERIFY_WITH_TIMEOUT(dorvo.peek(1 << 20).contains("\n\xe2"), 10000); // the QR code follows
             dorvo.terminate();
             QVERIFY(dorvo.waitForFinished(10000));
             QCOMPARE(dorvo.exitStatus(), QProcess::NormalExit);
             QCOMPARE(dorvo.exitCode(), 0);
+            const auto out = dorvo.readAllStandardOutput();
+            QVERIFY(out.startsWith("Pairing code: dorvo://pair?v=1&h"));
+            QVERIFY(out.left(out.indexOf('\n')).contains("&t="));
+            QVERIFY(out.contains("\xe2\x96\x80") || out.contains("\xe2\x96\x84")); // half blocks of the QR code
 
             const auto id = idIn(data);
             QCOMPARE(id.size(), 16);

@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void eventsArriveAfterThePublisherReturns()
     {
-        QSignalSpy events(_dorvo.get(), &Dorvo::event);
+        QSignalSpy events(_dorvo.get(), &Dorvo::published);
         _dorvo->_publish(std::make_shared<PeerPaired>());
         QCOMPARE(events.count(), 0);
         QTRY_COMPARE(events.count(), 1);

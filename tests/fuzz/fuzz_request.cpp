@@ -1,0 +1,11 @@
+// Whatever bytes a client sends, the server answers with whole replies and lets the connection go.
+#include "server_harness.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static dorvo::fuzzing::ServerHarness harness;
+    harness.serve(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}

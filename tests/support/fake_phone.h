@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/dorvo.h"
+#include "core/peer_client.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dorvo::testing {
+
+// The configuration for a controller under test: its own data folder, any free HTTPS port,
+// any free discovery port, no broadcasts on the network and no periodic greetings (tests
+// greet explicitly).
+Dorvo::Config testConfig(const QString& dataDir);
+
+enum class IdentityKind { pc, phone };
+
+// Writes a ready identity into `dataDir`, so a controller skips the slow key generation.
+// Identities of one kind share their keys; `id` gives the device an id of its own.
+void seedIdentity(const QString& dataDir, IdentityKind kind = IdentityKind::pc, const QString& id = QString());
+
+// A phone made of the core's own pieces: a controller of its own (own identity in a temporary
+// folder, platform "android", own server on a free port, own peer client). It pairs from a
+// pairing code, answers hello and unpair through its server, and can call any route of the PC.
+class FakePhone : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FakePhone(QString name = QStringLiteral("Pixel"));
+    ~FakePhone() override;
+
+    // Brings the controller up; must complete before anything else.
+    QCoro::Task<> start();
+
+    Dorvo& controller() { return *_controller; }
+    const Identity& me() const { return *_controller->me; }
+    int port() const { return _controller->serverPort(); }
+
+    // POST /v1/pair to the PC of this pairing code (reached at `host`); on success the PC is
+    // stored as this phone's peer. Returns the reply.
+    QCoro::Task<Json> pair(QString code, QString host = QStringLiteral("127.0.0.1"));
+    // The PC this phone paired with, none before.
+    std::shared_ptr<Peer> pc() const;
+
+    // Calls a route of the PC with this phone's credentials.
+    QCoro::Task<Json> call(QString method, QString path, std::optional<Json> body = std::nullopt, Query query = {});
+    // Calls a route of the PC with exactly these headers.
+    QCoro::Task<Json> callWith(Headers headers, QString method, QString path, std::optional<Json> body = std::nullopt);
+
+    // Requests the phone's server received, as "METHOD /path", in order.
+    QList<QByteArray> received;
+    int receivedCount(const QByteArray& methodAndPath) const { return int(received.count(methodAndPath)); }
+
+Q_SIGNALS:
+    void requestReceived(QByteArray methodAndPath);
+
+private:
+    QString _name;
+    QTemporaryDir _folder;
+    std::unique_ptr<Dorvo> _controller;
+    QString _pcId;
+};
+
+} // namespace dorvo::testing

@@ -1,0 +1,384 @@
+#include "core/certificate.h"
+#include "core/dorvo_exception.h"
+#include "core/identity.h"
+#include "core/peer_client.h"
+
+#include "../support/scripted_https_server.h"
+#include "../support/settle.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace dorvo;
+using namespace dorvo::testing;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+
+namespace {
+// A body that hands out its first bytes and then waits for more that never come.
+class StallingBody : public QIODevice {
+public:
+    explicit StallingBody(QByteArray head) : _head(std::move(head)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const auto n = std::min<qint64>(maxSize, _head.size());
+        std::memcpy(data, _head.constData(), size_t(n));
+        _head.remove(0, qsizetype(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray _head;
+};
+
+ScriptedReply okJson(QByteArray body = R"({"ok":true})")
+{
+    return {200, std::move(body), "application/json; charset=utf-8"};
+}
+} // namespace
+
+class PeerClientTest : public QObject {
+    Q_OBJECT
+
+    CertificatePems _served;
+    CertificatePems _other;
+    Identity _me;
+
+    Peer peerFor(quint16 port, std::optional<QString> host = QStringLiteral("127.0.0.1")) const
+    {
+        Peer peer;
+        peer.id = QStringLiteral("phone-1");
+        peer.name = QStringLiteral("Pixel");
+        peer.platform = QStringLiteral("android");
+        peer.fingerprint = fingerprintOf(derFromPem(_served.cert));
+        peer.secret = QStringLiteral("s3cret-pair-key");
+        peer.host = std::move(host);
+        peer.port = port;
+        return peer;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        _served = makeSelfSignedCertificate();
+        _other = makeSelfSignedCertificate();
+        _me.id = QStringLiteral("pc-123");
+        _me.name = QStringLiteral("Desk");
+    }
+
+    void pinnedCertificateIsAcceptedAndConnectionReused()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        const auto peer = peerFor(server.port());
+
+        const auto first = settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/hello"),
+                                                     Json{{"port", 53470}, {"name", "Desk"}}));
+        QVERIFY2(!first.error, first.describe().constData());
+        QCOMPARE(*first.value, (Json{{"ok", true}}));
+        const auto second = settle(client.peerRequest(peer, QStringLiteral("GET"), QStringLiteral("/v1/fs/roots")));
+        QVERIFY2(!second.error, second.describe().constData());
+
+        QCOMPARE(server.seen().size(), 2);
+        const auto& hello = server.seen()[0];
+        QCOMPARE(hello.method, QByteArray("POST"));
+        QCOMPARE(hello.target, QByteArray("/v1/hello"));
+        QCOMPARE(hello.header("x-dorvo-id"), QByteArray("pc-123"));
+        QCOMPARE(hello.header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
+        QCOMPARE(hello.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(hello.header("content-length"), QByteArray::number(hello.body.size()));
+        QCOMPARE(Json::parse(hello.body.toStdString()), (Json{{"port", 53470}, {"name", "Desk"}}));
+        QCOMPARE(server.seen()[1].method, QByteArray("GET"));
+        QCOMPARE(server.seen()[1].header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
+        QCOMPARE(server.connections(), 1);
+    }
+
+    void foreignCertificateIsRefusedAsTls()
+    {
+        ScriptedHttpsServer server(_other.cert, _other.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+
+        const auto outcome = settle(client.peerRequest(peerFor(server.port()), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/hello"), Json::object()));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::tls);
+        // The secret never reached the impostor.
+        QVERIFY(server.seen().isEmpty());
+    }
+
+    void eachCertificateKeepsItsOwnConnections()
+    {
+        ScriptedHttpsServer served(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        ScriptedHttpsServer other(_other.cert, _other.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        const auto servedPin = fingerprintOf(derFromPem(_served.cert));
+        const auto otherPin = fingerprintOf(derFromPem(_other.cert));
+        const auto call = [&](const QString& pin, quint16 port) {
+            return settle(client.request(QStringLiteral("GET"), pin, QStringLiteral("127.0.0.1"),
+                                         QStringLiteral("/v1/info"), port));
+        };
+
+        QVERIFY(!call(servedPin, served.port()).error);
+        QVERIFY(!call(otherPin, other.port()).error);
+        // A pin never borrows a connection or a decision made for another one.
+        const auto crossed = call(servedPin, other.port()).errorAs<PeerNetworkError>();
+        QVERIFY(crossed);
+        QCOMPARE(crossed->kind(), PeerNetworkError::Kind::tls);
+        QVERIFY(!call(servedPin, served.port()).error);
+        QCOMPARE(other.seen().size(), 1);
+    }
+
+    void queryValuesArePercentEncoded()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        const Query query{{QStringLiteral("r"), QStringLiteral("ab12")},
+                          {QStringLiteral("p"), QStringLiteral("a b+c&d=e/\u00e9%#?")}};
+
+        const auto outcome = settle(client.peerRequest(peerFor(server.port()), QStringLiteral("GET"),
+                                                       QStringLiteral("/v1/fs/list"), std::nullopt, std::nullopt,
+                                                       query));
+        QVERIFY2(!outcome.error, outcome.describe().constData());
+        QCOMPARE(server.seen().value(0).target, QByteArray("/v1/fs/list?r=ab12&p=a%20b%2Bc%26d%3De%2F%C3%A9%25%23%3F"));
+    }
+
+    void repliesAreRead_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");      // the reply object when it succeeds
+        QTest::addColumn<QString>("message");          // the refusal's message when it fails
+        QTest::addColumn<std::optional<int>>("refusal");
+
+        const std::optional<int> none;
+        QTest::newRow("404 without body") << 404 << QByteArray() << QByteArray() << QStringLiteral("HTTP 404")
+                                          << std::optional<int>(404);
+        QTest::newRow("200 not JSON") << 200 << QByteArray("not json") << QByteArray(R"({"error":"not json"})")
+                                      << QString() << none;
+        QTest::newRow("200 JSON array") << 200 << QByteArray("[1,2]") << QByteArray(R"({"error":"[1,2]"})")
+                                        << QString() << none;
+        QTest::newRow("409 offset") << 409 << QByteArray(R"({"error":"offset","offset":1024})") << QByteArray()
+                                    << QStringLiteral("offset") << std::optional<int>(409);
+        QTest::newRow("empty 200") << 200 << QByteArray() << QByteArray("{}") << QString() << none;
+        QTest::newRow("200 object") << 200 << QByteArray(R"({"offsets":{"0":5}})")
+                                    << QByteArray(R"({"offsets":{"0":5}})") << QString() << none;
+        QTest::newRow("401 not paired") << 401 << QByteArray(R"({"error":"Not paired"})") << QByteArray()
+                                        << QStringLiteral("Not paired") << std::optional<int>(401);
+        QTest::newRow("500 error null") << 500 << QByteArray(R"({"error":null})") << QByteArray()
+                                        << QStringLiteral("HTTP 500") << std::optional<int>(500);
+        QTest::newRow("422 error not text") << 422 << QByteArray(R"({"error":7})") << QByteArray()
+                                            << QStringLiteral("7") << std::optional<int>(422);
+        QTest::newRow("400 plain text") << 400 << QByteArray("Bad things") << QByteArray()
+                                        << QStringLiteral("Bad things") << std::optional<int>(400);
+    }
+
+    void repliesAreRead()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, message);
+        QFETCH(std::optional<int>, refusal);
+
+        ScriptedHttpsServer server(_served.cert, _served.key, [&](const SeenRequest&) {
+            return ScriptedReply{status, body, body.isEmpty() ? QByteArray() : QByteArray("application/json")};
+        });
+        PeerClient client(_me);
+        const auto outcome = settle(client.peerRequest(peerFor(server.port()), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/offer"), Json::object()));
+        if (refusal) {
+            const auto error = outcome.errorAs<DorvoException>();
+            QVERIFY(error);
+            QCOMPARE(error->message(), message);
+            QCOMPARE(error->status(), refusal);
+        } else {
+            QVERIFY2(!outcome.error, outcome.describe().constData());
+            QCOMPARE(*outcome.value, Json::parse(expected.toStdString()));
+        }
+    }
+
+    void explicitHostIsUsedWhenNoneIsStored()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        const auto outcome = settle(client.peerRequest(peerFor(server.port(), std::nullopt), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/hello"), Json::object(),
+                                                       QStringLiteral("127.0.0.1")));
+        QVERIFY2(!outcome.error, outcome.describe().constData());
+        QCOMPARE(server.seen().size(), 1);
+    }
+
+    void peerWithoutHostFailsAtOnce()
+    {
+        PeerClient client(_me);
+        const auto peer = peerFor(1, std::nullopt);
+        QBuffer body;
+        body.open(QIODevice::ReadOnly);
+
+        const auto request = settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/hello")));
+        const auto upload = settle(client.upload(peer, &body, 0, {}, {}));
+        const auto bytes = settle(client.peerBytes(peer, QStringLiteral("/v1/fs/thumb")));
+
+        for (const auto& [error, text] :
+             {std::pair{request.errorAs<DorvoException>(), QStringLiteral("Pixel has not been seen on this network yet")},
+              std::pair{upload.errorAs<DorvoException>(), QStringLiteral("Pixel is offline")},
+              std::pair{bytes.errorAs<DorvoException>(), QStringLiteral("Pixel is offline")}}) {
+            QVERIFY(error);
+            QCOMPARE(error->message(), text);
+            QCOMPARE(error->status(), std::nullopt);
+        }
+    }
+
+    void silentPeerTimesOut()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return std::nullopt; });
+        PeerClient client(_me);
+        const auto outcome = settle(client.peerRequest(peerFor(server.port()), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/hello"), Json::object(), std::nullopt,
+                                                       {}, 300ms));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::timeout);
+    }
+
+    void connectionThatNeverOpensIsANetworkError()
+    {
+        // Takes the TCP connection but never answers the TLS handshake.
+        QTcpServer mute;
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        PeerClient client(_me, 200ms);
+        const auto outcome = settle(client.peerRequest(peerFor(mute.serverPort()), QStringLiteral("POST"),
+                                                       QStringLiteral("/v1/hello"), Json::object(), std::nullopt,
+                                                       {}, 60s));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+        QCOMPARE(QString::fromUtf8(error->what()), QStringLiteral("Connection timed out"));
+    }
+
+    void refusedConnectionIsANetworkError()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const auto port = closed.serverPort();
+        closed.close();
+        PeerClient client(_me);
+        const auto outcome = settle(client.peerRequest(peerFor(port), QStringLiteral("GET"), QStringLiteral("/v1/x")));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+    }
+
+    void uploadSendsExactlyTheGivenBytes()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key,
+                                   [](const SeenRequest& seen) {
+                                       return okJson(R"({"bytes":)" + QByteArray::number(seen.body.size()) + "}");
+                                   });
+        PeerClient client(_me);
+        QByteArray content(300 * 1024, '\0');
+        for (qsizetype i = 0; i < content.size(); ++i)
+            content[i] = char((i * 7919) % 251);
+        // The source holds more than the length: only `length` bytes may go out.
+        QBuffer source;
+        source.setData(content + QByteArray("TRAILING"));
+        source.open(QIODevice::ReadOnly);
+        bool handed = false;
+
+        const auto outcome = settle(client.upload(peerFor(server.port()), &source, content.size(),
+                                                  [&](AbortUpload) { handed = true; },
+                                                  {{QStringLiteral("t"), QStringLiteral("T1")},
+                                                   {QStringLiteral("f"), QStringLiteral("0")},
+                                                   {QStringLiteral("o"), QStringLiteral("0")}}));
+        QVERIFY2(!outcome.error, outcome.describe().constData());
+        QVERIFY(handed);
+        QCOMPARE(*outcome.value, (Json{{"bytes", content.size()}}));
+        const auto& seen = server.seen().value(0);
+        QCOMPARE(seen.method, QByteArray("PUT"));
+        QCOMPARE(seen.target, QByteArray("/v1/data?t=T1&f=0&o=0"));
+        QCOMPARE(seen.header("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(seen.header("content-length"), QByteArray::number(content.size()));
+        QCOMPARE(seen.header("x-dorvo-id"), QByteArray("pc-123"));
+        QVERIFY(seen.body == content);
+    }
+
+    void uploadOfNothingSendsAnEmptyBody()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        QBuffer source;
+        source.open(QIODevice::ReadOnly);
+        const auto outcome = settle(client.upload(peerFor(server.port()), &source, 0, {}, {}));
+        QVERIFY2(!outcome.error, outcome.describe().constData());
+        QCOMPARE(server.seen().value(0).header("content-length"), QByteArray("0"));
+    }
+
+    void uploadWithShortSourceFails()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        QBuffer source;
+        source.setData(QByteArray(1000, 'x'));
+        source.open(QIODevice::ReadOnly);
+        const auto outcome = settle(client.upload(peerFor(server.port()), &source, 5000, {}, {}));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+        QVERIFY(server.seen().isEmpty());
+    }
+
+    void uploadAbortStopsIt()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        StallingBody source(QByteArray(4096, 'y'));
+        AbortUpload abort;
+        auto task = client.upload(peerFor(server.port()), &source, 1 << 20, [&](AbortUpload a) { abort = a; }, {});
+        QVERIFY(abort);
+        QTRY_COMPARE(server.bodyBytesSoFar(), 4096);
+
+        abort();
+        const auto outcome = settle(std::move(task));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+        QTRY_VERIFY(server.sawDisconnect());
+        QVERIFY(server.seen().isEmpty());
+        abort(); // harmless once ended
+    }
+
+    void peerBytesReturnsTheBody()
+    {
+        const QByteArray png("\x89PNG\r\n\x1a\n\0\0binary", 18);
+        ScriptedHttpsServer server(_served.cert, _served.key, [&](const SeenRequest& seen) {
+            if (seen.target.contains("missing"))
+                return ScriptedReply{404, R"({"error":"That file is gone"})", "application/json"};
+            return ScriptedReply{200, png, "image/png"};
+        });
+        PeerClient client(_me);
+
+        const auto found = settle(client.peerBytes(peerFor(server.port()), QStringLiteral("/v1/fs/thumb"),
+                                                   {{QStringLiteral("p"), QStringLiteral("a.jpg")}}));
+        QVERIFY2(!found.error, found.describe().constData());
+        QCOMPARE(*found.value, png);
+        QCOMPARE(server.seen().value(0).header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
+
+        const auto missing = settle(client.peerBytes(peerFor(server.port()), QStringLiteral("/v1/fs/thumb"),
+                                                     {{QStringLiteral("p"), QStringLiteral("missing.jpg")}}));
+        const auto error = missing.errorAs<DorvoException>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), QStringLiteral("That file is gone"));
+        QCOMPARE(error->status(), std::optional<int>(404));
+    }
+};
+
+QTEST_GUILESS_MAIN(PeerClientTest)
+#include "peer_client_test.moc"
