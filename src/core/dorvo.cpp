@@ -52,6 +52,10 @@ QCoro::Task<> Dorvo::start()
         logLine(QStringLiteral("Dorvo: minting identity"));
         me = co_await loadOrCreateIdentity(_home);
 
+        _loadLanded();
+        inbox.emplace(_resolveInboxDir());
+        inbox->prepare();
+
         _tick.start();
         ready = true;
         logLine(QStringLiteral("Dorvo: ready as ") + me->name);

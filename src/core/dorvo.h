@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "events.h"
 #include "identity.h"
+#include "inbox.h"
 #include "landed_file.h"
 #include "peer.h"
 #include "transfer.h"
@@ -21,6 +22,8 @@
 
 namespace dorvo {
 
+class DesktopSettings;
+
 // The controller: owns this device's identity, the paired peers, the transfers and the landed
 // list, and tells the screens whenever any of it changes.
 class Dorvo : public QObject {
@@ -32,6 +35,8 @@ public:
         QString dataDir;
         // Holds or releases the system's awake state while transfers run.
         std::function<void(bool)> keepAwake;
+        // The inbox folder; empty means "Dorvo" in the user's Downloads folder.
+        QString inboxDir;
     };
 
     explicit Dorvo(Config config = {}, QObject* parent = nullptr);
@@ -44,7 +49,9 @@ public:
     std::optional<Identity> me;
     nlohmann::ordered_map<QString, std::shared_ptr<Peer>> peers;
     std::vector<std::shared_ptr<Transfer>> transfers; // newest first
-    std::vector<std::shared_ptr<LandedFile>> landed;
+    std::vector<std::shared_ptr<LandedFile>> landed; // newest first, at most 200
+    std::optional<Inbox> inbox;
+    DesktopSettings* settings = nullptr; // set by the entry before start
     QStringList ips;
     QString pairToken;
     bool ready = false;
@@ -64,6 +71,17 @@ public:
 
     // Queues an event for the listeners of `event`.
     void _publish(DorvoEventPtr event);
+
+    // The inbox and the landed list (landed_list.cpp).
+    QString _resolveInboxDir() const;
+    void _loadLanded();
+    // Puts the files at the front of the landed list, keeps the newest 200 and saves the list.
+    void _addLanded(const std::vector<std::shared_ptr<LandedFile>>& files);
+    void clearLanded();
+    // Shows the inbox folder, or a landed file selected in its folder, in the file manager.
+    // Throws when the file manager cannot be started.
+    void openInbox() const;
+    void reveal(const QString& path) const;
 
 Q_SIGNALS:
     // The controller's state changed; readers rebuild what they show.

@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "dorvo_exception.h"
 #include "log.h"
+#include "send_sources.h"
 #include "thumbs.h"
 #include "desktop/desktop_settings.h"
 #include "platform/platform.h"
@@ -737,6 +738,24 @@ QCoro::Task<QByteArray> PcFiles::thumbnail(QString rootId, QString path, int siz
         }
     }
     refuse("No preview for this file", 415);
+}
+
+// ---- Pulls ----
+
+std::vector<SendSource> PcFiles::sources(const std::vector<FsItem>& items) const
+{
+    std::vector<SendSource> out;
+    const auto roots = shared();
+    for (const auto& item : items) {
+        const SharedRoot* root = findRoot(roots, item.r);
+        if (!root)
+            refuse("That folder is no longer shared", 404);
+        for (auto& source : sourcesFromPaths({_resolveIn(*root, item.p, true)})) {
+            if (!_hidden(source.name))
+                out.push_back(std::move(source));
+        }
+    }
+    return out;
 }
 
 } // namespace dorvo

@@ -3,6 +3,7 @@
 #include "json_fields.h"
 #include "places.h"
 #include "remote_entry.h"
+#include "send_source.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -126,6 +127,10 @@ public:
     // Previews.
     QCoro::Task<QByteArray> thumbnail(QString rootId, QString path, int size);
     Thumbnailer& thumbnailer() { return *_thumbnailer; }
+
+    // What a pull sends: every file at or below each item (a place's top included), flattened,
+    // without those whose own name is hidden. Folders are walked without following links.
+    std::vector<SendSource> sources(const std::vector<FsItem>& items) const;
 
     void setRecyclerForTesting(Recycler recycler) { _recycler = std::move(recycler); }
 

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "core/detached.h"
 #include "core/dorvo.h"
+#include "desktop_settings.h"
 #include "guarded_application.h"
 #include "platform/platform.h"
 
@@ -26,7 +27,12 @@ int runHeadless(int argc, char* argv[], const CommandLine& options)
             QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     GuardedApplication<QCoreApplication> app(argc, argv);
-    Dorvo::configureInstance({options.dataDir, {}});
+    DesktopSettings::configureInstance(options.dataDir);
+    DesktopSettings::I().load();
+    Dorvo::Config config;
+    config.dataDir = options.dataDir;
+    Dorvo::configureInstance(std::move(config));
+    Dorvo::I().settings = &DesktopSettings::I();
     startDetached(Dorvo::I().start());
     return app.exec();
 }

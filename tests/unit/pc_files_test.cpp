@@ -741,6 +741,32 @@ private Q_SLOTS:
                  QStringLiteral("That folder is no longer shared"));
     }
 
+    void pulls()
+    {
+        QVERIFY(writeFile(base(QStringLiteral("share/.git/config")), "c"));
+        QVERIFY(writeFile(base(QStringLiteral("share/docs/sub/a.txt")), "second a"));
+        const auto namesOfSources = [](const std::vector<SendSource>& sources) {
+            QStringList names;
+            for (const auto& source : sources)
+                names << source.name;
+            names.sort();
+            return names;
+        };
+        // The top of a place: every file whose own name is not hidden; links inside stay unfollowed.
+        QCOMPARE(namesOfSources(_files->sources({{_share, QString()}})),
+                 (QStringList{u"a.txt"_s, u"a.txt"_s, u"b.txt"_s, u"config"_s, u"deep.txt"_s}));
+        const auto one = _files->sources({{_share, u"inlink//b.txt"_s}});
+        QCOMPARE(one.size(), 1u);
+        QCOMPARE(one[0].size, qint64(27));
+        QCOMPARE(one[0].open()->readAll(), QByteArray("content of share/docs/b.txt"));
+        QVERIFY(_files->sources({{_share, u"desktop.ini"_s}}).empty());
+        QVERIFY(_files->sources({{_share, u".hidden"_s}}).empty());
+        QCOMPARE(namesOfSources(_files->sources({{_linked, u"f.txt"_s}, {u"dorvo"_s, QString()}})),
+                 (QStringList{u"f.txt"_s, u"landed.txt"_s}));
+        QCOMPARE(refusalText([&] { _files->sources({{_share, u"docs"_s}, {u"gone"_s, QString()}}); }),
+                 QStringLiteral("That folder is no longer shared"));
+    }
+
     void rawFiles()
     {
         QCOMPARE(readFile(_files->file(_share, QStringLiteral("docs/a.txt"))), QByteArray("content of share/docs/a.txt"));

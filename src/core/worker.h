@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace dorvo {
+
+// Runs blocking work on the global thread pool and resumes the caller on its own thread with
+// the result. An exception thrown by the work reaches the caller as it was thrown.
+template<typename Work, typename Result = std::invoke_result_t<Work>>
+    requires(!std::is_void_v<Result>)
+QCoro::Task<Result> onWorker(Work work)
+{
+    struct Outcome {
+        std::optional<Result> value;
+        std::exception_ptr error;
+    };
+    // GCC 12 destroys temporaries of a co_await expression twice: every object with a
+    // destructor is a named local here, and callers should do the same.
+    auto guarded = [work = std::move(work)]() mutable {
+        Outcome out;
+        try {
+            out.value.emplace(work());
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    };
+    auto future = QtConcurrent::run(std::move(guarded));
+    auto outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+} // namespace dorvo

@@ -1,0 +1,335 @@
+#include "core/clock.h"
+#include "core/inbox.h"
+#include "platform/platform.h"
+#include "wait_for.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <sys/stat.h>
+
+using namespace dorvo;
+using namespace std::chrono_literals;
+
+namespace {
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QByteArray contentsOf(int i)
+{
+    return QByteArray("landing ").append(QByteArray::number(i)).append('\n').repeated(4000);
+}
+
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+} // namespace
+
+class InboxTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _root;
+    std::unique_ptr<Inbox> _inbox;
+
+    QString path(const QString& relative) const { return _root->filePath(relative); }
+
+    // A part file holding `bytes`, as an upload would leave it.
+    QString partWith(const QString& fileId, const QByteArray& bytes) const
+    {
+        const auto part = _inbox->part(QStringLiteral("t"), fileId);
+        writeFile(part, bytes);
+        return part;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _root = std::make_unique<QTemporaryDir>();
+        _inbox = std::make_unique<Inbox>(path(QStringLiteral("inbox")));
+        _inbox->prepare();
+    }
+
+    void cleanup() { setClockForTesting({}); }
+
+    void sanitizeName_data()
+    {
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<QString>("safe");
+        const auto row = [](const char* tag, const QString& offered, const QString& safe) {
+            QTest::newRow(tag) << offered << safe;
+        };
+        row("plain", QStringLiteral("photo.jpg"), QStringLiteral("photo.jpg"));
+        row("folders of both kinds", QStringLiteral("a\\b/c.txt"), QStringLiteral("c.txt"));
+        row("leading dots", QStringLiteral("..notes"), QStringLiteral("notes"));
+        row("trailing dots and spaces", QStringLiteral("name. . ."), QStringLiteral("name"));
+        row("only dots and spaces", QStringLiteral(" . . "), QStringLiteral("file_"));
+        row("empty", QString(), QStringLiteral("file_"));
+        row("ends in a folder separator", QStringLiteral("docs/"), QStringLiteral("file_"));
+        row("white space around", QStringLiteral("  report.pdf  "), QStringLiteral("report.pdf"));
+        row("reserved characters", QStringLiteral("a<b>c:d\"e|f?g*h.txt"), QStringLiteral("a_b_c_d_e_f_g_h.txt"));
+        row("control characters", QStringLiteral("x\ty") + QChar(0x01) + QStringLiteral("z") + QChar(0x1f),
+            QStringLiteral("x_y_z_"));
+        row("device name", QStringLiteral("aux"), QStringLiteral("file_aux"));
+        row("device name with extension", QStringLiteral("con.txt"), QStringLiteral("file_con.txt"));
+        row("device name in other case", QStringLiteral("Lpt1.Log"), QStringLiteral("file_Lpt1.Log"));
+        row("COM4 is no reserved name here", QStringLiteral("COM4"), QStringLiteral("COM4"));
+        row("LPT4 is no reserved name here", QStringLiteral("LPT4.txt"), QStringLiteral("LPT4.txt"));
+        row("device name before the last extension only", QStringLiteral("nul.tar.gz"), QStringLiteral("nul.tar.gz"));
+        row("dotted name after its folder", QStringLiteral("x/.profile"), QStringLiteral("profile"));
+        row("long name keeps its extension", QString(196, u'a') + QStringLiteral(".jpg"),
+            QString(176, u'a') + QStringLiteral(".jpg"));
+        row("180 units stay whole", QString(176, u'b') + QStringLiteral(".jpg"), QString(176, u'b') + QStringLiteral(".jpg"));
+        row("long name without extension", QString(200, u'c'), QString(180, u'c'));
+        row("extension alone too long", QStringLiteral("a.") + QString(200, u'x'), QStringLiteral("a.") + QString(178, u'x'));
+        row("cut never splits a surrogate pair",
+            QString(175, u'a') + QStringLiteral("\U0001F600") + QString(10, u'b') + QStringLiteral(".png"),
+            QString(175, u'a') + QStringLiteral(".png"));
+    }
+
+    void sanitizeName()
+    {
+        QFETCH(QString, offered);
+        QFETCH(QString, safe);
+        const auto result = dorvo::sanitizeName(offered);
+        QCOMPARE(result, safe);
+        QVERIFY(result.size() <= 180);
+        QCOMPARE(dorvo::sanitizeName(result), result); // a safe name stays as it is
+    }
+
+    void uniquePath_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const QStringList none;
+        QTest::newRow("free") << none << none << QStringLiteral("photo.jpg") << QStringLiteral("photo.jpg");
+        QTest::newRow("taken once") << QStringList{QStringLiteral("photo.jpg")} << none << QStringLiteral("photo.jpg")
+                                    << QStringLiteral("photo (1).jpg");
+        QTest::newRow("taken twice") << QStringList{QStringLiteral("photo.jpg"), QStringLiteral("photo (1).jpg")} << none
+                                     << QStringLiteral("photo.jpg") << QStringLiteral("photo (2).jpg");
+        QTest::newRow("a folder counts") << none << QStringList{QStringLiteral("photo.jpg")} << QStringLiteral("photo.jpg")
+                                         << QStringLiteral("photo (1).jpg");
+        QTest::newRow("only a numbered one taken") << QStringList{QStringLiteral("photo (1).jpg")} << none
+                                                   << QStringLiteral("photo.jpg") << QStringLiteral("photo.jpg");
+        QTest::newRow("last extension only") << QStringList{QStringLiteral("archive.tar.gz")} << none
+                                             << QStringLiteral("archive.tar.gz") << QStringLiteral("archive.tar (1).gz");
+        QTest::newRow("no extension") << QStringList{QStringLiteral("README")} << none << QStringLiteral("README")
+                                      << QStringLiteral("README (1)");
+    }
+
+    void uniquePath()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        const auto folder = path(QStringLiteral("into"));
+        QDir().mkpath(folder);
+        for (const auto& file : files)
+            QVERIFY(writeFile(QDir(folder).filePath(file), "x"));
+        for (const auto& sub : folders)
+            QVERIFY(QDir(folder).mkdir(sub));
+        QCOMPARE(Inbox::_uniquePath(folder, name), QDir(folder).filePath(expected));
+    }
+
+    void uniquePathCountsDanglingLinks()
+    {
+        QVERIFY(QFile::link(path(QStringLiteral("gone")), path(QStringLiteral("a.txt"))));
+        QCOMPARE(Inbox::_uniquePath(_root->path(), QStringLiteral("a.txt")), path(QStringLiteral("a (1).txt")));
+    }
+
+    void uniquePathFailsWhenTheTestFails()
+    {
+        try {
+            Inbox::_uniquePath(_root->path(), QString(300, u'x')); // longer than any file name may be
+            QFAIL("no error");
+        } catch (const std::runtime_error& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Exists failed")), error.what());
+        }
+    }
+
+    void partFileNames()
+    {
+        QCOMPARE(_inbox->partsDir(), path(QStringLiteral("inbox/.dorvo-parts")));
+        QCOMPARE(_inbox->part(QStringLiteral("Ab-1_x"), QStringLiteral("../f 2.é")),
+                 path(QStringLiteral("inbox/.dorvo-parts/Ab-1_x-___f_2__.part")));
+        const auto part = partWith(QStringLiteral("f"), "x");
+        _inbox->discard(QStringLiteral("t"), QStringLiteral("f"));
+        QVERIFY(!QFile::exists(part));
+        _inbox->discard(QStringLiteral("t"), QStringLiteral("f")); // nothing there: no error
+    }
+
+    void prepareRemovesOldPartFiles_data()
+    {
+        QTest::addColumn<int>("ageHours");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("written yesterday") << 24 << true;
+        QTest::newRow("just under 3 days") << 71 << true;
+        QTest::newRow("just over 3 days") << 73 << false;
+        QTest::newRow("written 4 days ago") << 96 << false;
+    }
+
+    void prepareRemovesOldPartFiles()
+    {
+        QFETCH(int, ageHours);
+        QFETCH(bool, kept);
+        // Times relative to a fixed "now", so the test does not depend on how long it runs.
+        const auto fixedNow = now();
+        setClockForTesting([fixedNow] { return fixedNow; });
+        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(fixedNow.time_since_epoch()).count();
+
+        const auto part = partWith(QStringLiteral("old"), "bytes");
+        QDir(_inbox->partsDir()).mkdir(QStringLiteral("a folder"));
+        {
+            QFile file(part);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::fromMSecsSinceEpoch(nowMs - qint64(ageHours) * 3600 * 1000),
+                                     QFileDevice::FileModificationTime));
+        }
+        _inbox->prepare();
+        QCOMPARE(QFile::exists(part), kept);
+        QVERIFY(QFileInfo(QDir(_inbox->partsDir()).filePath(QStringLiteral("a folder"))).isDir());
+    }
+
+    void prepareCreatesTheFolders()
+    {
+        const Inbox inbox(path(QStringLiteral("new/deeper/inbox")));
+        inbox.prepare();
+        QVERIFY(QFileInfo(path(QStringLiteral("new/deeper/inbox/.dorvo-parts"))).isDir());
+    }
+
+    void prepareFailsWhenThePartsFolderCannotBeMade()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("blocked/.dorvo-parts")), "a file, not a folder"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, Inbox(path(QStringLiteral("blocked"))).prepare());
+    }
+
+    void hashOf()
+    {
+        QVERIFY(writeFile(path(QStringLiteral("abc")), "abc"));
+        QVERIFY(writeFile(path(QStringLiteral("empty")), {}));
+        QCOMPARE(waitForResult(Inbox::hashOf(path(QStringLiteral("abc")))),
+                 QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+        QCOMPARE(waitForResult(Inbox::hashOf(path(QStringLiteral("empty")))),
+                 QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForResult(Inbox::hashOf(path(QStringLiteral("missing")))));
+    }
+
+    void landingTheSameNameThreeTimes()
+    {
+        QStringList landed;
+        for (int i = 0; i < 3; ++i)
+            landed << waitForResult(_inbox->finalize(partWith(QString::number(i), contentsOf(i)),
+                                                      QStringLiteral("..\\phone/photo.jpg"), std::nullopt));
+        QCOMPARE(landed, (QStringList{path(QStringLiteral("inbox/photo.jpg")), path(QStringLiteral("inbox/photo (1).jpg")),
+                                      path(QStringLiteral("inbox/photo (2).jpg"))}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(readFile(landed[i]), contentsOf(i));
+        QVERIFY(namesIn(_inbox->partsDir()).isEmpty());
+    }
+
+    void landingInADestinationFolder()
+    {
+        const auto destination = path(QStringLiteral("chosen"));
+        QVERIFY(QDir().mkpath(destination));
+        QVERIFY(writeFile(QDir(destination).filePath(QStringLiteral("notes.txt")), "older"));
+        const auto landed =
+            waitForResult(_inbox->finalize(partWith(QStringLiteral("a"), "new"), QStringLiteral("notes.txt"), destination));
+        QCOMPARE(landed, QDir(destination).filePath(QStringLiteral("notes (1).txt")));
+        QCOMPARE(readFile(landed), QByteArray("new"));
+        QCOMPARE(readFile(QDir(destination).filePath(QStringLiteral("notes.txt"))), QByteArray("older"));
+    }
+
+    void destinationGoneLandsInTheInbox()
+    {
+        const auto landed = waitForResult(
+            _inbox->finalize(partWith(QStringLiteral("a"), "x"), QStringLiteral("a.txt"), path(QStringLiteral("deleted"))));
+        QCOMPARE(landed, path(QStringLiteral("inbox/a.txt")));
+    }
+
+    void missingPartFileFailsAndLandsNothing()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                 waitForResult(_inbox->finalize(_inbox->part(QStringLiteral("t"), QStringLiteral("none")),
+                                                                 QStringLiteral("a.txt"), std::nullopt)));
+        QCOMPARE(namesIn(_inbox->dir()), QStringList{QStringLiteral(".dorvo-parts")});
+    }
+
+    void moveNeverReplaces()
+    {
+        const auto from = path(QStringLiteral("from"));
+        QVERIFY(writeFile(from, "new"));
+        QVERIFY(writeFile(path(QStringLiteral("file")), "old"));
+        QVERIFY(QDir().mkpath(path(QStringLiteral("folder"))));
+        for (const auto& target : {QStringLiteral("file"), QStringLiteral("folder")})
+            QCOMPARE(platform::moveWithoutReplacing(from.toStdString(), path(target).toStdString()),
+                     platform::MoveOutcome::targetExists);
+        QCOMPARE(readFile(path(QStringLiteral("file"))), QByteArray("old"));
+        QCOMPARE(readFile(from), QByteArray("new"));
+    }
+
+    void concurrentLandingsOfOneName()
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        constexpr int count = 100;
+        std::vector<QCoro::Task<QString>> landings;
+        for (int i = 0; i < count; ++i)
+            landings.push_back(
+                _inbox->finalize(partWith(QString::number(i), contentsOf(i)), QStringLiteral("photo.jpg"), std::nullopt));
+        QSet<QString> paths;
+        for (int i = 0; i < count; ++i) {
+            const auto landed = waitForResult(std::move(landings[size_t(i)]));
+            QCOMPARE(readFile(landed), contentsOf(i));
+            paths << landed;
+        }
+        QCOMPARE(paths.size(), count);
+        QCOMPARE(namesIn(_inbox->dir()).size(), count + 1); // and the parts folder
+        QVERIFY(QFile::exists(path(QStringLiteral("inbox/photo (99).jpg"))));
+        QVERIFY(namesIn(_inbox->partsDir()).isEmpty());
+    }
+
+    void concurrentLandingsOnAnotherVolume()
+    {
+        QTemporaryDir other(QStringLiteral("/dev/shm/dorvo-inbox-test-XXXXXX"));
+        if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(_root->path()).device())
+            QSKIP("no second volume to land on");
+        QVERIFY(writeFile(other.filePath(QStringLiteral("photo.jpg")), "already here"));
+        constexpr int count = 20;
+        std::vector<QCoro::Task<QString>> landings;
+        for (int i = 0; i < count; ++i)
+            landings.push_back(
+                _inbox->finalize(partWith(QString::number(i), contentsOf(i)), QStringLiteral("photo.jpg"), other.path()));
+        QSet<QString> paths;
+        for (int i = 0; i < count; ++i) {
+            const auto landed = waitForResult(std::move(landings[size_t(i)]));
+            QVERIFY(landed.startsWith(other.path()));
+            QCOMPARE(readFile(landed), contentsOf(i));
+            paths << landed;
+        }
+        QCOMPARE(paths.size(), count);
+        QCOMPARE(readFile(other.filePath(QStringLiteral("photo.jpg"))), QByteArray("already here"));
+        QVERIFY(namesIn(_inbox->partsDir()).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(InboxTest)
+#include "inbox_test.moc"
