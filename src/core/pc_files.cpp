@@ -18,10 +18,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace dorvo {
 namespace fs = std::filesystem;
@@ -47,6 +52,30 @@ fs::path fsPath(const QString& path)
     return fs::path(path.toStdWString());
 #else
     return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+bool hiddenName(const QString& name)
+{
+    static const QSet<QString> systemNames{
+        QStringLiteral("desktop.ini"),
+        QStringLiteral("thumbs.db"),
+        QStringLiteral("ntuser.dat"),
+        QStringLiteral("$recycle.bin"),
+        QStringLiteral("system volume information"),
+    };
+    return name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$"))
+        || systemNames.contains(name.toLower());
+}
+
+// An entry met while walking a folder that peers must not see: by its name, or by the
+// system's hidden mark where the system has one.
+bool hiddenEntry(const QFileInfo& entry)
+{
+#ifdef Q_OS_WIN
+    return hiddenName(entry.fileName()) || platform::isHidden(entry.filePath().toStdString());
+#else
+    return hiddenName(entry.fileName()); // no hidden attribute beyond the name here
 #endif
 }
 
@@ -178,7 +207,7 @@ void copyInto(const QString& source, const QString& target, const QString& skip,
         while (entries.hasNext()) {
             entries.next();
             const QFileInfo entry = entries.fileInfo();
-            if (isLink(entry) || PcFiles::_hidden(entry.filePath()))
+            if (isLink(entry) || hiddenEntry(entry))
                 continue;
             if (entry.isDir() && entry.canonicalFilePath() == ownCopy)
                 continue;
@@ -208,18 +237,6 @@ void deleteCopied(const PcFiles::Copied& copied)
         std::error_code error;
         fs::remove(fsPath(folder), error); // fails, as meant, while something is left inside
     }
-}
-
-const QSet<QString>& systemNames()
-{
-    static const QSet<QString> names{
-        QStringLiteral("desktop.ini"),
-        QStringLiteral("thumbs.db"),
-        QStringLiteral("ntuser.dat"),
-        QStringLiteral("$recycle.bin"),
-        QStringLiteral("system volume information"),
-    };
-    return names;
 }
 
 // Folders search does not descend into: heavy, or the system's own.
@@ -389,10 +406,7 @@ QString PcFiles::_checkName(const QString& name)
 
 bool PcFiles::_hidden(const QString& pathOrName)
 {
-    const QString name = lastComponent(pathOrName);
-    if (name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("~$")))
-        return true;
-    if (systemNames().contains(name.toLower()))
+    if (hiddenName(lastComponent(pathOrName)))
         return true;
     if (QDir::isAbsolutePath(pathOrName))
         return platform::isHidden(pathOrName.toStdString());
@@ -427,17 +441,29 @@ QString PcFiles::_parent(const QString& path)
 
 std::optional<RemoteEntry> PcFiles::_entry(const QString& rootId, const QString& path, const QFileInfo& info)
 {
-    if (!info.exists())
-        return std::nullopt;
     RemoteEntry entry;
     entry.root = rootId;
     entry.path = path;
     entry.name = lastComponent(path);
-    entry.folder = info.isDir();
-    entry.size = entry.folder ? 0 : info.size();
-    const QDateTime modified = info.lastModified();
+#ifdef Q_OS_UNIX
+    // One status read per row (links followed): listings are mostly this.
+    struct stat status {};
+    if (::stat(QFile::encodeName(info.filePath()).constData(), &status) != 0)
+        return std::nullopt;
+    entry.folder = S_ISDIR(status.st_mode);
+    entry.size = entry.folder ? 0 : qint64(status.st_size);
+    entry.modified = Time(std::chrono::seconds(status.st_mtim.tv_sec)
+                          + std::chrono::microseconds(status.st_mtim.tv_nsec / 1000));
+#else
+    QFileInfo fresh(info.filePath());
+    if (!fresh.exists())
+        return std::nullopt;
+    entry.folder = fresh.isDir();
+    entry.size = entry.folder ? 0 : fresh.size();
+    const QDateTime modified = fresh.lastModified();
     if (modified.isValid())
         entry.modified = Time(std::chrono::milliseconds(modified.toMSecsSinceEpoch()));
+#endif
     return entry;
 }
 
@@ -457,7 +483,7 @@ std::vector<RemoteEntry> PcFiles::_childrenIn(const SharedRoot& root, const QStr
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (isLink(info) || _hidden(info.filePath()))
+        if (isLink(info) || hiddenEntry(info))
             continue;
         if (auto entry = _entry(root.id, _join(parent, info.fileName()), info))
             entries.push_back(std::move(*entry));
@@ -498,8 +524,11 @@ Json PcFiles::_searchIn(const std::vector<SharedRoot>& roots, const QString& que
         return Json{{"entries", Json::array()}, {"complete", true}};
     const Time deadline = now() + searchTimeLimit;
     std::deque<std::pair<const SharedRoot*, QString>> queue;
-    for (const auto& root : roots)
+    std::map<const SharedRoot*, QString> rootKeys;
+    for (const auto& root : roots) {
         queue.emplace_back(&root, QString());
+        rootKeys[&root] = _canonical(_real(root.path));
+    }
     Json found = Json::array();
     bool complete = false;
     for (;;) {
@@ -511,26 +540,33 @@ Json PcFiles::_searchIn(const std::vector<SharedRoot>& roots, const QString& que
             break;
         const auto [root, path] = queue.front();
         queue.pop_front();
+        // Folders below the top were met while walking without following links; the check that
+        // the folder still lies inside its place guards against a link put there meanwhile.
         QString folder;
-        try {
-            folder = _resolveIn(*root, path, true);
-        } catch (const DorvoException&) {
-            continue;
+        if (path.isEmpty()) {
+            try {
+                folder = _resolveIn(*root, path, true);
+            } catch (const DorvoException&) {
+                continue;
+            }
+        } else {
+            folder = nativeJoin(root->path, QString(path).replace(QLatin1Char('/'), QDir::separator()));
+            const QString real = _real(folder);
+            if (real.isEmpty() || !inside(_canonical(real), rootKeys.at(root)))
+                continue;
         }
         // The same walk as `children`, but only the matches have their status read.
         QDirIterator it(folder, listFilter);
         while (it.hasNext()) {
             it.next();
             const QFileInfo info = it.fileInfo();
-            if (isLink(info) || _hidden(info.filePath()))
+            if (isLink(info) || hiddenEntry(info))
                 continue;
-            const QString name = info.fileName();
-            const QString lower = name.toLower();
-            const QString relative = _join(path, name);
+            const QString lower = info.fileName().toLower();
             if (info.isDir() && !unsearchedFolders().contains(lower))
-                queue.emplace_back(root, relative);
+                queue.emplace_back(root, _join(path, info.fileName()));
             if (lower.contains(needle)) {
-                if (auto entry = _entry(root->id, relative, info)) {
+                if (auto entry = _entry(root->id, _join(path, info.fileName()), info)) {
                     found.push_back(entry->toJson());
                     if (found.size() >= searchResultLimit)
                         break;
