@@ -17,6 +17,9 @@ packages=(
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
   dbus zbar-tools
   clang libclang-rt-dev
+  dbus qt6-image-formats-plugins
+  # cross-compiler for the Windows half of the platform layer; ffmpeg and vips for tests and benchmarks
+  g++-mingw-w64-x86-64-posix ffmpeg libvips-tools
 )
 
 missing=()

@@ -73,4 +73,13 @@ MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
 // Writes the file's data through to the disk. Throws std::runtime_error with the reason.
 void syncFile(const std::string& path);
 
+// Whether the system marks the entry as hidden: Windows' hidden attribute (the system attribute
+// alone does not count). False for an entry that cannot be read, and on systems where hiding is
+// only a matter of the name.
+bool isHidden(const std::string& path);
+
+// Moves the entries (absolute paths) to the Recycle Bin, or the freedesktop trash, in one go,
+// without asking. True when every one of them went. Blocks: call it on a worker thread.
+bool moveToRecycleBin(const std::vector<std::string>& paths);
+
 } // namespace dorvo::platform

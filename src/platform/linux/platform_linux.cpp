@@ -301,4 +301,36 @@ void onTerminationRequest(std::function<void()> handler)
     }).detach();
 }
 
+bool isHidden(const std::string&)
+{
+    return false;
+}
+
+bool moveToRecycleBin(const std::vector<std::string>& paths)
+{
+    // Qt 6.4 puts trashed files into the working folder when the user's data folder (home of
+    // the trash) cannot be made, and calls that a success. Make the folder first, and undo a
+    // move that did not end in a trash.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    bool all = true;
+    for (const auto& path : paths) {
+        const QString source = QFile::decodeName(path.c_str());
+        QString trashed;
+        if (!QFile::moveToTrash(source, &trashed)) {
+            all = false;
+        } else if (QDir::isRelativePath(trashed)) {
+            const QFileInfo moved(trashed);
+            const QString files = moved.absolutePath();
+            const QString info = QDir::cleanPath(files + QStringLiteral("/../info"));
+            QFile::remove(info + QLatin1Char('/') + moved.fileName() + QStringLiteral(".trashinfo"));
+            std::rename(QFile::encodeName(moved.absoluteFilePath()).constData(), path.c_str());
+            QDir().rmdir(files); // the folders Qt made there, once empty
+            QDir().rmdir(info);
+            logLine(QStringLiteral("Dorvo: no trash for ") + source);
+            all = false;
+        }
+    }
+    return all;
+}
+
 } // namespace dorvo::platform

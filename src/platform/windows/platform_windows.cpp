@@ -363,4 +363,35 @@ void onTerminationRequest(std::function<void()> handler)
     SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+bool isHidden(const std::string& path)
+{
+    const std::wstring wpath = windowsPath(path);
+    const DWORD attributes = GetFileAttributesW(wpath.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+bool moveToRecycleBin(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return true;
+    // The shell takes a list of paths, each ended by NUL, and the list ended by one more.
+    std::wstring from;
+    for (const auto& path : paths) {
+        from += windowsPath(path);
+        from.push_back(L'\0');
+    }
+    from.push_back(L'\0');
+    // No progress, no questions, no error boxes, to the Recycle Bin; the PC only warns when an
+    // item would be destroyed because it cannot be recycled.
+    constexpr FILEOP_FLAGS flags =
+        FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO | FOF_NOERRORUI | FOF_WANTNUKEWARNING;
+    static_assert(flags == 0x4454);
+    SHFILEOPSTRUCTW operation{};
+    operation.wFunc = FO_DELETE;
+    operation.pFrom = from.c_str();
+    operation.pTo = nullptr;
+    operation.fFlags = flags;
+    return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
 } // namespace dorvo::platform
