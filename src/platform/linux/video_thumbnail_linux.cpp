@@ -9,7 +9,7 @@ namespace dorvo::platform {
 std::string videoThumbnailPng(const std::string& path, int size)
 {
     try {
-        ffmpegthumbnailer::VideoThumbnailer thumbnailer(size, false, true, 8, true);
+        ffmpegthumbnailer::VideoThumbnailer thumbnailer(size, false, true, 8, false);
         std::vector<uint8_t> png;
         thumbnailer.generateThumbnail(path, Png, png);
         return std::string(png.begin(), png.end());
