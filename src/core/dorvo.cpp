@@ -3,6 +3,8 @@
 #include "detached.h"
 #include "discovery.h"
 #include "log.h"
+#include "pc_files.h"
+#include "thumbs.h"
 #include "net_addresses.h"
 #include "peer_client.h"
 #include "platform/platform.h"
@@ -94,6 +96,14 @@ QCoro::Task<> Dorvo::start()
         logLine(QStringLiteral("Dorvo startup failed: ") + *error + QLatin1Char('\n') + stackTrace());
     }
     Q_EMIT changed();
+}
+
+PcFiles* Dorvo::files()
+{
+    if (!_files && settings)
+        _files = std::make_unique<PcFiles>(*settings, std::make_unique<Thumbnailer>(),
+                                           [this] { return inbox ? inbox->dir() : QString(); });
+    return _files.get();
 }
 
 std::vector<std::shared_ptr<Transfer>> Dorvo::activeTransfers() const

@@ -27,6 +27,7 @@ namespace dorvo {
 class DesktopSettings;
 class Discovery;
 class DorvoServer;
+class PcFiles;
 class PeerClient;
 
 // The controller: owns this device's identity, the paired peers, the transfers and the landed
@@ -114,7 +115,10 @@ public:
     // Online peers first, then the most recently seen (or paired).
     std::vector<std::shared_ptr<Peer>> sortedPeers() const;
     // Whether paired devices may browse this PC's shared folders.
-    bool offersBrowsing() const;
+    bool offersBrowsing();
+
+    // The shared-folder service, made on first use once the settings exist; null before.
+    PcFiles* files();
 
     // ---- Discovery ----
 
@@ -158,6 +162,7 @@ private:
     bool _awake = false;
     QTimer _tick;
     QTimer _helloTimer;
+    std::unique_ptr<PcFiles> _files;
 };
 
 } // namespace dorvo

@@ -3,6 +3,8 @@
 
 #include "dorvo.h"
 
+#include "desktop/desktop_settings.h"
+
 #include "detached.h"
 #include "discovery.h"
 #include "dorvo_exception.h"
@@ -270,10 +272,9 @@ std::vector<std::shared_ptr<Peer>> Dorvo::sortedPeers() const
     return sorted;
 }
 
-bool Dorvo::offersBrowsing() const
+bool Dorvo::offersBrowsing()
 {
-    // Browsing is offered once the desktop settings exist and allow it.
-    return false;
+    return files() && settings->browse();
 }
 
 void Dorvo::_onAnnounce(const QString& id, const QString& address, qint64 port)
