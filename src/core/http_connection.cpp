@@ -5,7 +5,7 @@
 #include "log.h"
 
 #include <QAbstractSocket>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroFuture>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -112,6 +112,11 @@ QCoro::Task<> HttpExchange::discardBody()
     }
 }
 
+void HttpExchange::interrupt()
+{
+    _connection.interruptBody();
+}
+
 bool HttpExchange::headersSent() const
 {
     return _connection._headSent;
@@ -211,7 +216,7 @@ void HttpConnection::pump()
     } while (_pumpAgain);
     _pumping = false;
     if (std::exchange(_wake, false))
-        Q_EMIT _progress();
+        wakeWaiters();
 }
 
 void HttpConnection::schedulePump()
@@ -408,7 +413,7 @@ void HttpConnection::onDeviceGone()
     if (_pumping)
         _wake = true;
     else
-        Q_EMIT _progress();
+        wakeWaiters();
     maybeFinish();
 }
 
@@ -446,11 +451,31 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
         _idleTimer.start();
 }
 
+void HttpConnection::interruptBody()
+{
+    _bodyFailed = true;
+    wakeWaiters();
+}
+
+void HttpConnection::wakeWaiters()
+{
+    // The waiters resume from the event loop, never from inside the caller.
+    if (const auto wakeup = std::exchange(_wakeup, nullptr))
+        wakeup->finish();
+}
+
 QCoro::Task<> HttpConnection::waitForIo()
 {
     ++_waitingForIo;
     updateIdleTimer();
-    co_await qCoro(this, &HttpConnection::_progress);
+    // A promise per wait rather than an awaited signal: QCoro 0.8 resumes a signal awaiter once
+    // for every emission queued before it runs, which touches a finished wait.
+    if (!_wakeup) {
+        _wakeup = std::make_shared<QPromise<void>>();
+        _wakeup->start();
+    }
+    const auto woken = _wakeup->future();
+    co_await woken;
     if (_waitingForIo > 0)
         --_waitingForIo;
     updateIdleTimer();

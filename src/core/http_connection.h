@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QTimer>
 #include <QUrlQuery>
@@ -65,6 +66,9 @@ public:
     QCoro::Task<QByteArray> readAll(qsizetype limit);
     // Reads the body to its end and drops it.
     QCoro::Task<> discardBody();
+    // Stops reading the body: the pending and every later readChunk throws BodyInterrupted. The
+    // reply can still be written; the connection closes after it.
+    void interrupt();
 
     bool headersSent() const;
     // Starts the reply; the body that follows must be exactly `contentLength` bytes.
@@ -103,8 +107,6 @@ public:
 Q_SIGNALS:
     // The stream is closed and no handler runs any more; the owner may delete the connection.
     void finished();
-    // Something moved: bytes arrived or drained, or the connection ended. Wakes waiting handlers.
-    void _progress();
 
 private:
     friend class HttpExchange;
@@ -132,6 +134,9 @@ private:
     QCoro::Task<> waitForIo();
 
     QCoro::Task<std::optional<QByteArray>> readChunk();
+    void interruptBody();
+    // Something moved: bytes arrived or drained, or the connection ended.
+    void wakeWaiters();
     void writeHead(int status, const HttpHeaders& headers, qint64 contentLength);
     QCoro::Task<> writeBody(QByteArray bytes);
 
@@ -158,6 +163,7 @@ private:
     bool _pumping = false;
     bool _pumpAgain = false;
     bool _wake = false;
+    std::shared_ptr<QPromise<void>> _wakeup;
     QTimer _headerTimer;
     QTimer _idleTimer;
 };

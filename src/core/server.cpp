@@ -175,6 +175,7 @@ void DorvoServer::addBuiltInRoutes()
         controller.removePeer(peer, false);
         _json(exchange, Json{{"ok", true}});
     });
+    addTransferRoutes();
 }
 
 QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)
