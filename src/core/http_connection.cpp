@@ -5,7 +5,6 @@
 #include "log.h"
 
 #include <QAbstractSocket>
-#include <QCoro/QCoroSignal>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -211,7 +210,7 @@ void HttpConnection::pump()
     } while (_pumpAgain);
     _pumping = false;
     if (std::exchange(_wake, false))
-        Q_EMIT _progress();
+        wakeWaiters();
 }
 
 void HttpConnection::schedulePump()
@@ -408,7 +407,7 @@ void HttpConnection::onDeviceGone()
     if (_pumping)
         _wake = true;
     else
-        Q_EMIT _progress();
+        wakeWaiters();
     maybeFinish();
 }
 
@@ -446,11 +445,40 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
         _idleTimer.start();
 }
 
+namespace {
+struct IoWait {
+    std::vector<std::coroutine_handle<>>& waiters;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+} // namespace
+
+void HttpConnection::wakeWaiters()
+{
+    Q_EMIT _progress();
+    if (_ioWaiters.empty() || _resumeQueued)
+        return;
+    _resumeQueued = true;
+    // Queued, so that no handler runs inside the feeding or the write that woke it; a posted call
+    // dies with the connection.
+    QMetaObject::invokeMethod(this, &HttpConnection::resumeWaiters, Qt::QueuedConnection);
+}
+
+void HttpConnection::resumeWaiters()
+{
+    _resumeQueued = false;
+    // Every waiter checks its condition again, so waking one early does no harm.
+    for (const auto waiter : std::exchange(_ioWaiters, {}))
+        waiter.resume();
+}
+
 QCoro::Task<> HttpConnection::waitForIo()
 {
     ++_waitingForIo;
     updateIdleTimer();
-    co_await qCoro(this, &HttpConnection::_progress);
+    co_await IoWait{_ioWaiters};
     if (_waitingForIo > 0)
         --_waitingForIo;
     updateIdleTimer();

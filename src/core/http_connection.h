@@ -15,9 +15,11 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace dorvo {
 
@@ -130,6 +132,9 @@ private:
     bool writable() const;
     void writeRaw(const QByteArray& bytes);
     QCoro::Task<> waitForIo();
+    // Resumes the handlers waiting in waitForIo from the event loop, once however often woken.
+    void wakeWaiters();
+    void resumeWaiters();
 
     QCoro::Task<std::optional<QByteArray>> readChunk();
     void writeHead(int status, const HttpHeaders& headers, qint64 contentLength);
@@ -158,6 +163,10 @@ private:
     bool _pumping = false;
     bool _pumpAgain = false;
     bool _wake = false;
+    // Handlers suspended in waitForIo. QCoro 0.8's signal awaiter is not used for this: a signal
+    // emitted twice before its queued resume runs resumes the finished wait a second time.
+    std::vector<std::coroutine_handle<>> _ioWaiters;
+    bool _resumeQueued = false;
     QTimer _headerTimer;
     QTimer _idleTimer;
 };

@@ -186,6 +186,25 @@ private Q_SLOTS:
         QVERIFY(connection->isFinished());
     }
 
+    // Two wakes before the waiting handler runs again resume it once: a second resume of a wait
+    // that has ended would run a finished coroutine.
+    void bodyArrivingInBurstsWakesTheHandlerOnce()
+    {
+        QObject owner;
+        auto [device, connection] = serve(owner);
+        device->feed("POST /a HTTP/1.1\r\nContent-Length: 6\r\n\r\n");
+        settle(); // the handler waits for the body
+        for (const char* piece : {"ab", "cd"})
+            device->feed(piece); // no event loop between the two
+        settle(); // it took both and waits for the rest
+        device->feed("ef");
+        settle();
+        const auto replies = repliesIn(device->output);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].body, QByteArray("POST /a 6 abcdef"));
+        QVERIFY(!connection->isFinished());
+    }
+
     void unreadBodyClosesAfterTheReply()
     {
         QObject owner;
