@@ -107,7 +107,12 @@ QCoro::Task<QByteArray> HttpExchange::readAll(qsizetype limit)
 
 QCoro::Task<> HttpExchange::discardBody()
 {
-    while (co_await readChunk()) {
+    // Not `while (co_await readChunk())`: GCC 12 mishandles the awaited temporary in a bare loop
+    // condition and resumes a finished frame once the body has ended.
+    for (;;) {
+        const auto chunk = co_await readChunk();
+        if (!chunk)
+            break;
     }
 }
 

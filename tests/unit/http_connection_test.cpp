@@ -205,6 +205,30 @@ private Q_SLOTS:
         QVERIFY(!connection->isFinished());
     }
 
+    // A refusal that drops the body first keeps the connection for the next request.
+    void discardedBodyKeepsTheConnection()
+    {
+        QObject owner;
+        auto [device, connection] = serve(owner, [](HttpExchange& exchange) -> QCoro::Task<> {
+            co_await exchange.discardBody();
+            exchange.reply(403, "text/plain", "no");
+        });
+        const QByteArray body(200000, 'b');
+        device->feed("POST /a HTTP/1.1\r\nContent-Length: 200000\r\n\r\n");
+        settle();
+        for (int i = 0; i < 200; ++i) {
+            device->feed(body.mid(i * 1000, 1000));
+            if (i % 3 == 0)
+                settle();
+        }
+        device->feed("GET /b HTTP/1.1\r\n\r\n");
+        settle();
+        const auto replies = repliesIn(device->output);
+        QCOMPARE(replies.size(), 2);
+        QCOMPARE(replies[1].status, 403);
+        QVERIFY(!connection->isFinished());
+    }
+
     void unreadBodyClosesAfterTheReply()
     {
         QObject owner;
