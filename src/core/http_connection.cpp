@@ -98,7 +98,11 @@ QCoro::Task<QByteArray> HttpExchange::readAll(qsizetype limit)
     if (const auto length = contentLength(); length && *length > quint64(limit))
         throw tooLarge();
     QByteArray body;
-    while (auto chunk = co_await readChunk()) {
+    for (;;) {
+        // Not a loop condition: GCC 12 mishandles an awaited temporary there.
+        const auto chunk = co_await readChunk();
+        if (!chunk)
+            break;
         if (body.size() + chunk->size() > limit)
             throw tooLarge();
         body.append(*chunk);
@@ -108,7 +112,12 @@ QCoro::Task<QByteArray> HttpExchange::readAll(qsizetype limit)
 
 QCoro::Task<> HttpExchange::discardBody()
 {
-    while (co_await readChunk()) {
+    // Not `while (co_await readChunk())`: GCC 12 mishandles the awaited temporary in a bare loop
+    // condition and resumes a finished frame once the body has ended.
+    for (;;) {
+        const auto chunk = co_await readChunk();
+        if (!chunk)
+            break;
     }
 }
 

@@ -16,9 +16,11 @@
 #include <QUrlQuery>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace dorvo {
 

@@ -317,7 +317,22 @@ QCoro::Task<Json> PeerClient::upload(Peer peer, QIODevice* body, qint64 length,
     co_return readReply(reply.get());
 }
 
+std::optional<QByteArray> BytesReply::header(QByteArrayView name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<QByteArray> PeerClient::peerBytes(Peer peer, QString path, Query query, Milliseconds limit)
+{
+    auto reply = co_await peerFetch(std::move(peer), std::move(path), std::move(query), limit);
+    co_return std::move(reply.body);
+}
+
+QCoro::Task<BytesReply> PeerClient::peerFetch(Peer peer, QString path, Query query, Milliseconds limit)
 {
     if (!peer.host || peer.host->isEmpty())
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
@@ -328,7 +343,7 @@ QCoro::Task<QByteArray> PeerClient::peerBytes(Peer peer, QString path, Query que
     const auto status = *httpStatusOf(reply.get());
     if (status > 399)
         (void)_readJson(status, reply->readAll()); // throws the peer's refusal
-    co_return reply->readAll();
+    co_return BytesReply{reply->readAll(), reply->rawHeaderPairs()};
 }
 
 } // namespace dorvo

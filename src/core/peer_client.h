@@ -47,6 +47,15 @@ private:
     Kind _kind;
 };
 
+// A reply of bytes with the headers it came with.
+struct BytesReply {
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+
+    // The first header of that name (case-insensitive).
+    std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
 // Aborts a running upload at once; harmless once it has ended.
 using AbortUpload = std::function<void()>;
 
@@ -89,6 +98,8 @@ public:
 
     // GET `path`, the whole reply body as bytes.
     QCoro::Task<QByteArray> peerBytes(Peer peer, QString path, Query query = {}, Milliseconds limit = defaultBytesLimit);
+    // The same with the reply's headers.
+    QCoro::Task<BytesReply> peerFetch(Peer peer, QString path, Query query = {}, Milliseconds limit = defaultBytesLimit);
 
     // The reply rules: an empty body is {}, a body that is not a JSON object is {"error": text};
     // a status of 400 or more throws DorvoException with the "error" text (or "HTTP <status>").

@@ -176,6 +176,7 @@ void DorvoServer::addBuiltInRoutes()
         _json(exchange, Json{{"ok", true}});
     });
     addTransferRoutes();
+    routePrefix("/v1/fs/", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) { return _fs(exchange, std::move(peer)); });
 }
 
 QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)

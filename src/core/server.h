@@ -60,6 +60,8 @@ public:
 
     // Answers one request; never throws.
     QCoro::Task<> _handle(HttpExchange& exchange);
+    // The shared-folder routes under "/v1/fs/" (fs_routes.cpp).
+    QCoro::Task<> _fs(HttpExchange& exchange, std::shared_ptr<Peer> peer);
     // The body as a JSON object: empty gives {}, another JSON value is 400 "Bad request",
     // malformed JSON throws the parser's error.
     QCoro::Task<Json> _body(HttpExchange& exchange);

@@ -121,8 +121,10 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 
     bool failed = false;
     try {
-        while (const auto chunk = co_await exchange.readChunk()) {
-            if (write->stopped)
+        for (;;) {
+            // Not a loop condition: GCC 12 mishandles an awaited temporary there.
+            const auto chunk = co_await exchange.readChunk();
+            if (!chunk || write->stopped)
                 break;
             buffer += *chunk;
             // Reading waits while a full buffer is written, so an upload holds about 1 MiB.

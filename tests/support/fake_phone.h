@@ -8,7 +8,10 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace dorvo::testing {
 
@@ -50,6 +53,27 @@ public:
     QCoro::Task<Json> call(QString method, QString path, std::optional<Json> body = std::nullopt, Query query = {});
     // Calls a route of the PC with exactly these headers.
     QCoro::Task<Json> callWith(Headers headers, QString method, QString path, std::optional<Json> body = std::nullopt);
+
+    // ---- Browsing the PC's shared folders (fake_phone_fs.cpp) ----
+    // Item lists and bodies are plain JSON so that tests can send anything.
+
+    // A list of {"r", "p"} items.
+    static Json fsItems(std::initializer_list<std::pair<QString, QString>> items);
+
+    QCoro::Task<Json> fsRoots();
+    QCoro::Task<Json> fsList(QString r, QString p = {});
+    QCoro::Task<Json> fsSearch(QString q);
+    // GET /v1/fs/thumb; "s" is left out when none.
+    QCoro::Task<BytesReply> fsThumb(QString r, QString p, std::optional<QString> s = std::nullopt);
+    QCoro::Task<BytesReply> fsRaw(QString r, QString p);
+    QCoro::Task<Json> fsRename(QString r, QString p, QString name);
+    // "p" is left out when none.
+    QCoro::Task<Json> fsMkdir(QString r, std::optional<QString> p, QString name);
+    QCoro::Task<Json> fsMove(Json items, QString r, std::optional<QString> p = std::nullopt);
+    QCoro::Task<Json> fsCopy(Json items, QString r, std::optional<QString> p = std::nullopt);
+    QCoro::Task<Json> fsDelete(Json items);
+    // "dest" is left out when none.
+    QCoro::Task<Json> fsPull(Json items, std::optional<Json> dest = std::nullopt);
 
     // Requests the phone's server received, as "METHOD /path", in order.
     QList<QByteArray> received;

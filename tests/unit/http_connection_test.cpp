@@ -186,6 +186,49 @@ private Q_SLOTS:
         QVERIFY(connection->isFinished());
     }
 
+    // Two wakes before the waiting handler runs again resume it once: a second resume of a wait
+    // that has ended would run a finished coroutine.
+    void bodyArrivingInBurstsWakesTheHandlerOnce()
+    {
+        QObject owner;
+        auto [device, connection] = serve(owner);
+        device->feed("POST /a HTTP/1.1\r\nContent-Length: 6\r\n\r\n");
+        settle(); // the handler waits for the body
+        for (const char* piece : {"ab", "cd"})
+            device->feed(piece); // no event loop between the two
+        settle(); // it took both and waits for the rest
+        device->feed("ef");
+        settle();
+        const auto replies = repliesIn(device->output);
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].body, QByteArray("POST /a 6 abcdef"));
+        QVERIFY(!connection->isFinished());
+    }
+
+    // A refusal that drops the body first keeps the connection for the next request.
+    void discardedBodyKeepsTheConnection()
+    {
+        QObject owner;
+        auto [device, connection] = serve(owner, [](HttpExchange& exchange) -> QCoro::Task<> {
+            co_await exchange.discardBody();
+            exchange.reply(403, "text/plain", "no");
+        });
+        const QByteArray body(200000, 'b');
+        device->feed("POST /a HTTP/1.1\r\nContent-Length: 200000\r\n\r\n");
+        settle();
+        for (int i = 0; i < 200; ++i) {
+            device->feed(body.mid(i * 1000, 1000));
+            if (i % 3 == 0)
+                settle();
+        }
+        device->feed("GET /b HTTP/1.1\r\n\r\n");
+        settle();
+        const auto replies = repliesIn(device->output);
+        QCOMPARE(replies.size(), 2);
+        QCOMPARE(replies[1].status, 403);
+        QVERIFY(!connection->isFinished());
+    }
+
     void unreadBodyClosesAfterTheReply()
     {
         QObject owner;
