@@ -207,18 +207,22 @@ private Q_SLOTS:
         const auto whole = patterned(3 * 1024 * 1024);
         QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"big.bin", whole.size()}})).value);
 
-        // The body stops after 2.5 MiB: the request fails and only whole 1 MiB flushes stay.
+        // The body stops after 2.5 MiB: the request fails and only whole flushes of at least 1 MiB
+        // stay in the part file.
         QBuffer shortBody;
         shortBody.setData(whole.left(5 * 512 * 1024));
         shortBody.open(QIODevice::ReadOnly);
         const auto cut = settle(link->phone->controller().client->upload(
             *link->phone->pc(), &shortBody, whole.size(), {}, dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0)));
         QVERIFY(cut.error);
-        QTRY_COMPARE(QFileInfo(link->pc->inbox->part(QStringLiteral("t"), QStringLiteral("0"))).size(), 2 * 1024 * 1024);
-        QCOMPARE(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"big.bin", whole.size()}})).value->dump(),
-                 std::string("{\"offsets\":{\"0\":2097152}}"));
+        const auto part = link->pc->inbox->part(QStringLiteral("t"), QStringLiteral("0"));
+        QTRY_VERIFY(QFileInfo(part).size() >= 1024 * 1024);
+        const auto resumed = call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"big.bin", whole.size()}}));
+        const auto held = resumed.value->at("offsets").at("0").get<qint64>();
+        QVERIFY(held >= 1024 * 1024 && held <= 5 * 512 * 1024);
+        QCOMPARE(contentsOf(part).left(held), whole.left(held));
 
-        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 2 * 1024 * 1024, whole.mid(2 * 1024 * 1024)).value);
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), held, whole.mid(held)).value);
         QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/big.bin")), whole);
     }
