@@ -4,6 +4,8 @@
 #include "events.h"
 #include "identity.h"
 #include "inbox.h"
+#include "incoming.h"
+#include "pc_files.h"
 #include "json_fields.h"
 #include "landed_file.h"
 #include "peer.h"
@@ -27,7 +29,6 @@ namespace dorvo {
 class DesktopSettings;
 class Discovery;
 class DorvoServer;
-class PcFiles;
 class PeerClient;
 
 // The controller: owns this device's identity, the paired peers, the transfers and the landed
@@ -49,6 +50,9 @@ public:
         // Presence datagrams: the port listened on (0 for any free port) and the port sent to.
         quint16 discoveryPort = 53469;
         quint16 discoveryTargetPort = 53469;
+        // Waits between attempts of an outgoing transfer: this times the attempt count, at most the cap.
+        std::chrono::milliseconds retryStep = std::chrono::milliseconds(500);
+        std::chrono::milliseconds retryCap = std::chrono::seconds(8);
         // How often every peer is greeted.
         std::chrono::milliseconds helloInterval = std::chrono::seconds(5);
     };
@@ -127,6 +131,34 @@ public:
     // Rescans this PC's addresses into `ips`; notifies.
     QCoro::Task<> refreshAddresses();
 
+    // ---- Incoming transfers ----
+
+    // Answers an offer: creates or revives the transfer and tells the offsets held.
+    QCoro::Task<Json> incomingOffer(std::shared_ptr<Peer> peer, Json body);
+    // The transfer, file and part file a request names. Throws 404 and 410 refusals.
+    IncomingTarget incomingTarget(const QString& peerId, const QString& transferId, const QString& fileId);
+    // Checks a complete file against its digest and lands it.
+    QCoro::Task<Json> incomingDone(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256);
+    // Stops a transfer (of that peer, when one is given) and drops its part files.
+    void incomingCancel(const Peer* peer, const QString& transferId);
+    // The folder an offer's "dest" names, or none for the inbox.
+    QCoro::Task<std::optional<FsDestination>> _dropFolder(std::optional<Json> dest);
+    std::shared_ptr<IncomingTransfer> _findIncoming(const QString& peerId, const QString& transferId) const;
+
+    // ---- Outgoing transfers ----
+
+    // Starts sending the sources to the peer (into `dest` on it, else its inbox).
+    std::shared_ptr<OutgoingTransfer> send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
+                                           std::optional<DropFolder> dest = std::nullopt);
+    // Stops any active transfer; an outgoing one tells the peer.
+    void cancel(std::shared_ptr<Transfer> transfer);
+    // Answers a pull: sends the named shared items to the peer.
+    Json pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest);
+    // What the user is shown for a failure.
+    static QString _describe(const std::exception_ptr& error);
+    // Keeps the newest 30 transfers, never dropping an active one.
+    void _trimTransfers();
+
     // Samples speeds, gives up on silent senders and notifies when something moved.
     // Runs every 120 ms once started.
     void _onTick();
@@ -153,6 +185,15 @@ Q_SIGNALS:
 
 private:
     QString peerSignature(Time at) const;
+    QCoro::Task<> _run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer);
+    QCoro::Task<bool> _attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, int& failures);
+    QCoro::Task<bool> _settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                     std::exception_ptr failure, int failures);
+    QCoro::Task<QString> _upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, size_t index,
+                                 qint64 offset);
+    void _finish(const std::shared_ptr<OutgoingTransfer>& transfer);
+    QCoro::Task<> _greet(std::shared_ptr<Peer> peer);
+    QCoro::Task<> _tellCancelled(std::shared_ptr<Peer> peer, QString transferId);
     Json helloBody() const;
 
     Config _config;

@@ -5,6 +5,7 @@
 #include "log.h"
 
 #include <QAbstractSocket>
+#include <QCoro/QCoroFuture>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -114,6 +115,11 @@ QCoro::Task<> HttpExchange::discardBody()
         if (!chunk)
             break;
     }
+}
+
+void HttpExchange::interrupt()
+{
+    _connection.interruptBody();
 }
 
 bool HttpExchange::headersSent() const
@@ -450,40 +456,31 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
         _idleTimer.start();
 }
 
-namespace {
-struct IoWait {
-    std::vector<std::coroutine_handle<>>& waiters;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
-    void await_resume() const noexcept {}
-};
-} // namespace
+void HttpConnection::interruptBody()
+{
+    _bodyFailed = true;
+    wakeWaiters();
+}
 
 void HttpConnection::wakeWaiters()
 {
-    Q_EMIT _progress();
-    if (_ioWaiters.empty() || _resumeQueued)
-        return;
-    _resumeQueued = true;
-    // Queued, so that no handler runs inside the feeding or the write that woke it; a posted call
-    // dies with the connection.
-    QMetaObject::invokeMethod(this, &HttpConnection::resumeWaiters, Qt::QueuedConnection);
-}
-
-void HttpConnection::resumeWaiters()
-{
-    _resumeQueued = false;
-    // Every waiter checks its condition again, so waking one early does no harm.
-    for (const auto waiter : std::exchange(_ioWaiters, {}))
-        waiter.resume();
+    // The waiters resume from the event loop, never from inside the caller.
+    if (const auto wakeup = std::exchange(_wakeup, nullptr))
+        wakeup->finish();
 }
 
 QCoro::Task<> HttpConnection::waitForIo()
 {
     ++_waitingForIo;
     updateIdleTimer();
-    co_await IoWait{_ioWaiters};
+    // A promise per wait rather than an awaited signal: QCoro 0.8 resumes a signal awaiter once
+    // for every emission queued before it runs, which touches a finished wait.
+    if (!_wakeup) {
+        _wakeup = std::make_shared<QPromise<void>>();
+        _wakeup->start();
+    }
+    const auto woken = _wakeup->future();
+    co_await woken;
     if (_waitingForIo > 0)
         --_waitingForIo;
     updateIdleTimer();

@@ -10,16 +10,15 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QPromise>
 #include <QString>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace dorvo {
 
@@ -67,6 +66,9 @@ public:
     QCoro::Task<QByteArray> readAll(qsizetype limit);
     // Reads the body to its end and drops it.
     QCoro::Task<> discardBody();
+    // Stops reading the body: the pending and every later readChunk throws BodyInterrupted. The
+    // reply can still be written; the connection closes after it.
+    void interrupt();
 
     bool headersSent() const;
     // Starts the reply; the body that follows must be exactly `contentLength` bytes.
@@ -105,8 +107,6 @@ public:
 Q_SIGNALS:
     // The stream is closed and no handler runs any more; the owner may delete the connection.
     void finished();
-    // Something moved: bytes arrived or drained, or the connection ended. Wakes waiting handlers.
-    void _progress();
 
 private:
     friend class HttpExchange;
@@ -132,11 +132,11 @@ private:
     bool writable() const;
     void writeRaw(const QByteArray& bytes);
     QCoro::Task<> waitForIo();
-    // Resumes the handlers waiting in waitForIo from the event loop, once however often woken.
-    void wakeWaiters();
-    void resumeWaiters();
 
     QCoro::Task<std::optional<QByteArray>> readChunk();
+    void interruptBody();
+    // Something moved: bytes arrived or drained, or the connection ended.
+    void wakeWaiters();
     void writeHead(int status, const HttpHeaders& headers, qint64 contentLength);
     QCoro::Task<> writeBody(QByteArray bytes);
 
@@ -163,10 +163,7 @@ private:
     bool _pumping = false;
     bool _pumpAgain = false;
     bool _wake = false;
-    // Handlers suspended in waitForIo. QCoro 0.8's signal awaiter is not used for this: a signal
-    // emitted twice before its queued resume runs resumes the finished wait a second time.
-    std::vector<std::coroutine_handle<>> _ioWaiters;
-    bool _resumeQueued = false;
+    std::shared_ptr<QPromise<void>> _wakeup;
     QTimer _headerTimer;
     QTimer _idleTimer;
 };

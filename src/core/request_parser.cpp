@@ -69,7 +69,12 @@ void RequestParser::on_field_impl(http::field name, string_view nameText, string
     fields.append({bytesOf(nameText).toLower(), bytesOf(value)});
 }
 
-void RequestParser::on_header_impl(error_code&) {}
+void RequestParser::on_header_impl(error_code&)
+{
+    // A declared length of 0 has no body, so on_body_init never tells it.
+    if (const auto length = content_length())
+        contentLength = *length;
+}
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& length, error_code&)
 {

@@ -175,6 +175,7 @@ void DorvoServer::addBuiltInRoutes()
         controller.removePeer(peer, false);
         _json(exchange, Json{{"ok", true}});
     });
+    addTransferRoutes();
     routePrefix("/v1/fs/", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) { return _fs(exchange, std::move(peer)); });
 }
 

@@ -69,6 +69,9 @@ public:
     static void _json(HttpExchange& exchange, const Json& object, int status = 200);
     static void _bytes(HttpExchange& exchange, const QByteArray& bytes, const QByteArray& contentType);
 
+    // PUT /v1/data: appends the body to the file's part file from the offset the PC holds.
+    QCoro::Task<> _data(HttpExchange& exchange, QString peerId);
+
 Q_SIGNALS:
     // A request's header arrived (before authentication).
     void requestReceived(QByteArray method, QByteArray path);
@@ -77,6 +80,11 @@ private:
     QCoro::Task<> dispatch(HttpExchange& exchange);
     void onPendingConnection();
     void addBuiltInRoutes();
+    void addTransferRoutes();
+
+    // One running upload per transfer id + "/" + file id.
+    struct Write;
+    std::map<QString, std::shared_ptr<Write>> _writes;
 
     int _firstPort;
     int _portCount;

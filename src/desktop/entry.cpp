@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "core/detached.h"
 #include "core/dorvo.h"
+#include "core/format.h"
 #include "core/log.h"
 #include "core/terminal_qr.h"
 #include "desktop_settings.h"
@@ -89,6 +90,38 @@ void showPairingCodes(Dorvo& controller)
     });
 }
 
+QString peerName(Dorvo& controller, const QString& peerId)
+{
+    const auto peer = controller.peers.find(peerId);
+    return peer == controller.peers.end() ? peerId : peer->second->name;
+}
+
+// One readable line for every offer, landed file and ended transfer.
+void logTransfers(Dorvo& controller)
+{
+    QObject::connect(&controller, &Dorvo::published, &controller, [&controller](const DorvoEventPtr& event) {
+        if (std::dynamic_pointer_cast<const TransferStarted>(event) && !controller.transfers.empty()) {
+            const auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(controller.transfers.front());
+            if (incoming)
+                logLine(QStringLiteral("Dorvo: offer of %1 file(s), %2, from %3")
+                            .arg(incoming->files.size())
+                            .arg(formatBytes(double(incoming->totalBytes())), peerName(controller, incoming->peerId)));
+        } else if (const auto landed = std::dynamic_pointer_cast<const FilesLanded>(event)) {
+            for (const auto& file : landed->files)
+                logLine(QStringLiteral("Dorvo: landed %1 (%2) from %3")
+                            .arg(file->path.value_or(file->name), formatBytes(double(file->size)), file->from));
+        } else if (const auto finished = std::dynamic_pointer_cast<const TransferFinished>(event)) {
+            const auto& transfer = *finished->transfer;
+            const bool outgoing = dynamic_cast<const OutgoingTransfer*>(&transfer) != nullptr;
+            logLine(QStringLiteral("Dorvo: transfer %1 %2 %3: %4")
+                        .arg(transfer.transferId, outgoing ? QStringLiteral("to") : QStringLiteral("from"),
+                             peerName(controller, transfer.peerId),
+                             transfer.state == TransferState::done ? QStringLiteral("done")
+                                                                   : QStringLiteral("failed, ") + transfer.error.value_or(QString())));
+        }
+    });
+}
+
 QCoro::Task<> run(QStringList arguments, AppHost host)
 {
     const auto options = parseCommandLine(arguments).options.value_or(CommandLine{});
@@ -111,8 +144,10 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     config.dataDir = options.dataDir;
     Dorvo::configureInstance(std::move(config));
     Dorvo::I().settings = &DesktopSettings::I();
-    if (options.headless)
+    if (options.headless) {
         showPairingCodes(Dorvo::I());
+        logTransfers(Dorvo::I());
+    }
     startDetached(Dorvo::I().start());
     if (host.view)
         showScreens(*host.view, startHidden);

@@ -339,8 +339,9 @@ private Q_SLOTS:
             << hello + "Content-Length: 2000000\r\n\r\n{" << 413 << QStringLiteral("Request body too large");
         QTest::newRow("put hello") << QByteArray("PUT /v1/hello HTTP/1.1\r\nHost: pc\r\n{AUTH}Content-Length: 2\r\n\r\n{}")
                                    << 404 << QStringLiteral("Not found");
-        QTest::newRow("route not built yet")
-            << QByteArray("POST /v1/offer HTTP/1.1\r\nHost: pc\r\n{AUTH}Content-Length: 2\r\n\r\n{}") << 404 << QStringLiteral("Not found");
+        QTest::newRow("offer without its id")
+            << QByteArray("POST /v1/offer HTTP/1.1\r\nHost: pc\r\n{AUTH}Content-Length: 2\r\n\r\n{}") << 500
+            << QStringLiteral("missing or invalid \"transferId\"");
         QTest::newRow("unauthenticated with a body")
             << QByteArray("POST /v1/hello HTTP/1.1\r\nHost: pc\r\nContent-Length: 5\r\n\r\nabcde") << 401 << QStringLiteral("Not paired");
     }

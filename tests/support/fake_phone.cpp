@@ -40,6 +40,9 @@ Dorvo::Config testConfig(const QString& dataDir)
     config.discoveryPort = 0;
     config.discoveryTargetPort = 0;
     config.helloInterval = std::chrono::hours(1);
+    config.inboxDir = dataDir + QStringLiteral("/inbox");
+    config.retryStep = std::chrono::milliseconds(5);
+    config.retryCap = std::chrono::milliseconds(20);
     return config;
 }
 
