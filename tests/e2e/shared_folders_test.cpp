@@ -612,7 +612,9 @@ private Q_SLOTS:
         QCOMPARE((*hello.value)["browse"], false);
         const Json offer{{"transferId", "t-browse-off"}, {"files", {Json{{"id", "f1"}, {"name", "x.txt"}, {"size", 1}}}}};
         const auto offered = settle(phone().call(u"POST"_s, u"/v1/offer"_s, offer));
-        QVERIFY2(endOf(offered) == u"ok"_s || endOf(offered) == u"404 Not found"_s, qPrintable(endOf(offered)));
+        QCOMPARE(endOf(offered), u"ok"_s);
+        QCOMPARE(offered.value->dump(), R"({"offsets":{"f1":0}})");
+        QCOMPARE(endOf(settle(phone().call(u"POST"_s, u"/v1/cancel"_s, Json{{"transferId", "t-browse-off"}}))), u"ok"_s);
 
         // The refused request's body is read to its end, so the connection serves the next one.
         const auto auth = "x-dorvo-id: " + phone().me().id.toUtf8() + "\r\nx-dorvo-key: " + phone().pc()->secret.toUtf8() + "\r\n";
