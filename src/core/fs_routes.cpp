@@ -95,6 +95,13 @@ QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> pee
             co_return;
         }
     } else if (method == "POST") {
+        if (path == "/v1/fs/pull") {
+            const auto body = co_await _body(exchange);
+            const auto& dest = memberOrNull(body, "dest");
+            _json(exchange, controller.pullToPeer(peer, memberOrNull(body, "items"),
+                                                  dest.is_object() ? std::optional(dest) : std::nullopt));
+            co_return;
+        }
         if (path == "/v1/fs/rename") {
             const auto body = co_await _body(exchange);
             _json(exchange, files.rename(requireText(body, "r"), requireText(body, "p"), requireText(body, "name")));
@@ -120,7 +127,6 @@ QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> pee
             co_return;
         }
     }
-    Q_UNUSED(peer) // the caller of a pull, once pulls are served
     _json(exchange, Json{{"error", "Not found"}}, 404);
 }
 

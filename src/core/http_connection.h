@@ -16,11 +16,9 @@
 #include <QUrlQuery>
 
 #include <chrono>
-#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace dorvo {
 

@@ -4,6 +4,7 @@
 #include "core/digest.h"
 #include "core/dorvo.h"
 #include "core/dorvo_exception.h"
+#include "core/inbox.h"
 #include "core/pc_files.h"
 #include "core/peer_client.h"
 #include "desktop/desktop_settings.h"
@@ -485,6 +486,50 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(base(QStringLiteral("share/docs/b.txt"))));
     }
 
+    void pulls()
+    {
+        // Everything below the place's top, flattened, without hidden names; links are not followed.
+        const QStringList expected{u"Aardvark.txt"_s, u"_notes.txt"_s, u"a.txt"_s, u"b.txt"_s, u"deep.txt"_s,
+                                   u"nm-hit.txt"_s, u"pic.png"_s};
+        qint64 bytes = 0;
+        for (const auto* path : {"Aardvark.txt", "_notes.txt", "docs/a.txt", "docs/b.txt", "docs/sub/deep.txt",
+                                 "node_modules/nm-hit.txt", "pic.png"})
+            bytes += QFileInfo(base(QStringLiteral("share/") + QLatin1String(path))).size();
+
+        // A "dest" that is not an object is left out.
+        const auto pulled = settle(phone().fsPull(FakePhone::fsItems({{_share, u"/"_s}}), Json("somewhere")));
+        QCOMPARE(endOf(pulled), u"ok"_s);
+        QCOMPARE(keysOf(*pulled.value), (QStringList{u"transferId"_s, u"count"_s, u"bytes"_s}));
+        QCOMPARE((*pulled.value)["count"].get<int>(), expected.size());
+        QCOMPARE((*pulled.value)["bytes"].get<qint64>(), bytes);
+
+        const auto id = text((*pulled.value)["transferId"]);
+        const auto transfer = std::find_if(_pc->transfers.begin(), _pc->transfers.end(),
+                                           [&](const auto& t) { return t->transferId == id; });
+        QVERIFY(transfer != _pc->transfers.end());
+        QTRY_VERIFY_WITH_TIMEOUT(!(*transfer)->active(), 20000);
+        QCOMPARE((*transfer)->state, TransferState::done);
+        const QDir inbox(phone().controller().inbox->dir());
+        QCOMPARE(inbox.entryList(QDir::Files, QDir::Name), expected);
+        QCOMPARE(readFile(inbox.filePath(u"deep.txt"_s)), QByteArray("content of share/docs/sub/deep.txt"));
+        for (const auto& name : expected)
+            QVERIFY(QFile::remove(inbox.filePath(name)));
+    }
+
+    void pullRefusals()
+    {
+        const auto nothing = u"400 Nothing to send in there"_s;
+        QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, u".hidden"_s}})))), nothing);
+        QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, u"alpha"_s}, {_share, u"desktop.ini"_s}})))),
+                 nothing);
+        QCOMPARE(endOf(settle(phone().fsPull(Json::array()))), nothing);
+        QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{u"nope"_s, u"a"_s}})))),
+                 u"404 That folder is no longer shared"_s);
+        QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, u"docs/a.txt"_s}, {_share, u"gone"_s}})))),
+                 u"404 That file is gone"_s);
+        QVERIFY(_pc->transfers.empty() || !_pc->transfers.front()->active());
+    }
+
     // ---- Refusals on the wire ----
 
     void malformedRequests_data()
@@ -494,7 +539,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start"); // of the error text
         const auto share = DesktopSettings::placeIdOf(base(QStringLiteral("share")));
         const Json good = FakePhone::fsItems({{share, u"docs/a.txt"_s}});
-        for (const auto* route : {"move", "copy", "delete"}) {
+        for (const auto* route : {"move", "copy", "delete", "pull"}) {
             const auto path = QStringLiteral("/v1/fs/") + QLatin1String(route);
             QTest::addRow("%s items missing", route) << path << Json{{"r", share.toStdString()}} << u"\"items\" is not a list"_s;
             QTest::addRow("%s items a text", route) << path << Json{{"items", "docs/a.txt"}, {"r", share.toStdString()}}
@@ -567,7 +612,9 @@ private Q_SLOTS:
         QCOMPARE((*hello.value)["browse"], false);
         const Json offer{{"transferId", "t-browse-off"}, {"files", {Json{{"id", "f1"}, {"name", "x.txt"}, {"size", 1}}}}};
         const auto offered = settle(phone().call(u"POST"_s, u"/v1/offer"_s, offer));
-        QVERIFY2(endOf(offered) == u"ok"_s || endOf(offered) == u"404 Not found"_s, qPrintable(endOf(offered)));
+        QCOMPARE(endOf(offered), u"ok"_s);
+        QCOMPARE(offered.value->dump(), R"({"offsets":{"f1":0}})");
+        QCOMPARE(endOf(settle(phone().call(u"POST"_s, u"/v1/cancel"_s, Json{{"transferId", "t-browse-off"}}))), u"ok"_s);
 
         // The refused request's body is read to its end, so the connection serves the next one.
         const auto auth = "x-dorvo-id: " + phone().me().id.toUtf8() + "\r\nx-dorvo-key: " + phone().pc()->secret.toUtf8() + "\r\n";
@@ -656,6 +703,8 @@ private Q_SLOTS:
             QCOMPARE(endOf(settle(phone().fsMkdir(_share, path, u"made"_s))), end);
             QCOMPARE(endOf(settle(phone().fsMove(FakePhone::fsItems({{_share, a}}), _share, path))), end);
             QCOMPARE(endOf(settle(phone().fsCopy(FakePhone::fsItems({{_share, a}}), _share, path))), end);
+            QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, path}})))), end);
+            QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, a}, {_share, path}})))), end);
         }
         // In item lists: alone, and after an item that is fine.
         QCOMPARE(endOf(settle(phone().fsMove(FakePhone::fsItems({{_share, path}}), _other))), moveEnd);
@@ -688,6 +737,7 @@ private Q_SLOTS:
         QCOMPARE(endOf(settle(phone().fsMove(FakePhone::fsItems({{r, u"canary.txt"_s}}), _share))), end);
         QCOMPARE(endOf(settle(phone().fsCopy(FakePhone::fsItems({{_share, u"docs/a.txt"_s}}), r))), end);
         QCOMPARE(endOf(settle(phone().fsDelete(FakePhone::fsItems({{r, u"canary.txt"_s}})))), end);
+        QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{r, u"canary.txt"_s}})))), end);
     }
 };
 
