@@ -237,13 +237,14 @@ private Q_SLOTS:
 
     void fiveRequestsAtOnce()
     {
-        std::vector<QCoro::Task<std::optional<QByteArray>>> requests;
-        for (int i = 0; i < 5; ++i) {
+        // The slots' order is the test above; here every request must come back, whatever the timing
+        // (a render can finish before its request even waits for it).
+        for (int i = 0; i < 5; ++i)
             QVERIFY(savePicture(shared(u"p%1.png"_s.arg(i)), {400, 300}));
+        std::vector<QCoro::Task<std::optional<QByteArray>>> requests;
+        for (int i = 0; i < 5; ++i)
             requests.push_back(_thumbnailer->of(shared(u"p%1.png"_s.arg(i)), 100));
-        }
-        QCOMPARE(_thumbnailer->running(), 2);
-        QCOMPARE(_thumbnailer->waiting(), 3);
+        QVERIFY(_thumbnailer->running() <= 2);
         for (auto& request : requests)
             QCOMPARE(sizeOf(*awaitTask(std::move(request))), QSize(100, 75));
         QCOMPARE(_thumbnailer->running(), 0);
