@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "support/canary.h"
 #include "support/fake_phone.h"
+#include "support/file_tree.h"
 #include "support/http_replies.h"
 #include "support/settle.h"
 
@@ -27,19 +28,6 @@ using namespace dorvo::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // How a call ended, as one comparable text: "ok", or the status and text of the refusal.
 template<typename T>
 QString endOf(const Outcome<T>& outcome)

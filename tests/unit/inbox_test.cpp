@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "core/inbox.h"
 #include "platform/platform.h"
-#include "wait_for.h"
+#include "support/file_tree.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,16 +16,11 @@
 #include <sys/stat.h>
 
 using namespace dorvo;
+using dorvo::testing::awaitTask;
+using dorvo::testing::writeFile;
 using namespace std::chrono_literals;
 
 namespace {
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -227,18 +222,18 @@ private Q_SLOTS:
     {
         QVERIFY(writeFile(path(QStringLiteral("abc")), "abc"));
         QVERIFY(writeFile(path(QStringLiteral("empty")), {}));
-        QCOMPARE(waitForResult(Inbox::hashOf(path(QStringLiteral("abc")))),
+        QCOMPARE(awaitTask(Inbox::hashOf(path(QStringLiteral("abc")))),
                  QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-        QCOMPARE(waitForResult(Inbox::hashOf(path(QStringLiteral("empty")))),
+        QCOMPARE(awaitTask(Inbox::hashOf(path(QStringLiteral("empty")))),
                  QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, waitForResult(Inbox::hashOf(path(QStringLiteral("missing")))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(Inbox::hashOf(path(QStringLiteral("missing")))));
     }
 
     void landingTheSameNameThreeTimes()
     {
         QStringList landed;
         for (int i = 0; i < 3; ++i)
-            landed << waitForResult(_inbox->finalize(partWith(QString::number(i), contentsOf(i)),
+            landed << awaitTask(_inbox->finalize(partWith(QString::number(i), contentsOf(i)),
                                                       QStringLiteral("..\\phone/photo.jpg"), std::nullopt));
         QCOMPARE(landed, (QStringList{path(QStringLiteral("inbox/photo.jpg")), path(QStringLiteral("inbox/photo (1).jpg")),
                                       path(QStringLiteral("inbox/photo (2).jpg"))}));
@@ -253,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(destination));
         QVERIFY(writeFile(QDir(destination).filePath(QStringLiteral("notes.txt")), "older"));
         const auto landed =
-            waitForResult(_inbox->finalize(partWith(QStringLiteral("a"), "new"), QStringLiteral("notes.txt"), destination));
+            awaitTask(_inbox->finalize(partWith(QStringLiteral("a"), "new"), QStringLiteral("notes.txt"), destination));
         QCOMPARE(landed, QDir(destination).filePath(QStringLiteral("notes (1).txt")));
         QCOMPARE(readFile(landed), QByteArray("new"));
         QCOMPARE(readFile(QDir(destination).filePath(QStringLiteral("notes.txt"))), QByteArray("older"));
@@ -261,7 +256,7 @@ private Q_SLOTS:
 
     void destinationGoneLandsInTheInbox()
     {
-        const auto landed = waitForResult(
+        const auto landed = awaitTask(
             _inbox->finalize(partWith(QStringLiteral("a"), "x"), QStringLiteral("a.txt"), path(QStringLiteral("deleted"))));
         QCOMPARE(landed, path(QStringLiteral("inbox/a.txt")));
     }
@@ -269,7 +264,7 @@ private Q_SLOTS:
     void missingPartFileFailsAndLandsNothing()
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 waitForResult(_inbox->finalize(_inbox->part(QStringLiteral("t"), QStringLiteral("none")),
+                                 awaitTask(_inbox->finalize(_inbox->part(QStringLiteral("t"), QStringLiteral("none")),
                                                                  QStringLiteral("a.txt"), std::nullopt)));
         QCOMPARE(namesIn(_inbox->dir()), QStringList{QStringLiteral(".dorvo-parts")});
     }
@@ -297,7 +292,7 @@ private Q_SLOTS:
                 _inbox->finalize(partWith(QString::number(i), contentsOf(i)), QStringLiteral("photo.jpg"), std::nullopt));
         QSet<QString> paths;
         for (int i = 0; i < count; ++i) {
-            const auto landed = waitForResult(std::move(landings[size_t(i)]));
+            const auto landed = awaitTask(std::move(landings[size_t(i)]));
             QCOMPARE(readFile(landed), contentsOf(i));
             paths << landed;
         }
@@ -320,7 +315,7 @@ private Q_SLOTS:
                 _inbox->finalize(partWith(QString::number(i), contentsOf(i)), QStringLiteral("photo.jpg"), other.path()));
         QSet<QString> paths;
         for (int i = 0; i < count; ++i) {
-            const auto landed = waitForResult(std::move(landings[size_t(i)]));
+            const auto landed = awaitTask(std::move(landings[size_t(i)]));
             QVERIFY(landed.startsWith(other.path()));
             QCOMPARE(readFile(landed), contentsOf(i));
             paths << landed;

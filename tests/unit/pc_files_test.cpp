@@ -2,7 +2,7 @@
 #include "core/pc_files.h"
 #include "core/thumbs.h"
 #include "desktop/desktop_settings.h"
-#include "file_tree.h"
+#include "support/file_tree.h"
 #include "support/canary.h"
 
 #include <QCoro/QCoroTask>

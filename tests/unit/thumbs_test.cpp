@@ -1,7 +1,7 @@
 #include "core/pc_files.h"
 #include "core/thumbs.h"
 #include "desktop/desktop_settings.h"
-#include "file_tree.h"
+#include "support/file_tree.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>

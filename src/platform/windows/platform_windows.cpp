@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/windows/text.h"
 
 #include <windows.h>
 #include <dpapi.h>
@@ -13,26 +14,6 @@
 namespace dorvo::platform {
 namespace {
 constexpr std::string_view protectedMark = "dpapi:";
-
-std::wstring wide(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), length);
-    return out;
-}
-
-std::string utf8(const wchar_t* text, int length = -1)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    if (length < 0 && !out.empty())
-        out.pop_back(); // the terminating zero
-    return out;
-}
 
 std::string base64(const BYTE* data, DWORD size)
 {

@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/windows/text.h"
 
 #include <windows.h>
 #include <dwmapi.h>
@@ -10,16 +11,6 @@
 
 namespace dorvo::platform {
 namespace {
-std::wstring wideOf(const std::string& utf8)
-{
-    if (utf8.empty())
-        return {};
-    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-    std::wstring out(size_t(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), length);
-    return out;
-}
-
 template<typename T>
 void release(T*& object)
 {
@@ -100,7 +91,7 @@ std::string videoThumbnailPng(const std::string& path, int size)
     std::string png;
     IShellItem* item = nullptr;
     IShellItemImageFactory* images = nullptr;
-    const auto widePath = wideOf(path);
+    const auto widePath = wide(path);
     if (SUCCEEDED(SHCreateItemFromParsingName(widePath.c_str(), nullptr, IID_PPV_ARGS(&item)))
         && SUCCEEDED(item->QueryInterface(IID_PPV_ARGS(&images)))) {
         HBITMAP bitmap = nullptr;
