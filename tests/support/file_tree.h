@@ -80,4 +80,21 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*outcome);
 }
 
+inline QCoro::Task<> catching(QCoro::Task<> task, std::exception_ptr& error)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        error = std::current_exception();
+    }
+}
+
+inline void awaitTask(QCoro::Task<> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor(catching(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
 } // namespace dorvo::testing
