@@ -15,7 +15,7 @@ packages=(
   qml6-module-qt-labs-platform qml6-module-qtqml-models
   libqt6svg6 qt6-qpa-plugins
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
-  dbus zbar-tools
+  dbus zbar-tools python3
   clang libclang-rt-dev
   dbus qt6-image-formats-plugins
   # cross-compiler for the Windows half of the platform layer; ffmpeg and vips for tests and benchmarks
