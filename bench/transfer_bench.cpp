@@ -7,6 +7,7 @@
 
 #include "core/save_file.h"
 #include "core/send_sources.h"
+#include "platform/platform.h"
 #include "support/fake_phone.h"
 #include "support/file_tree.h"
 
@@ -28,6 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 struct Figures {
     double seconds = 0;
+    qint64 pcBeforeKiB = 0;
     qint64 pcPeakKiB = 0;
     qint64 phonePeakKiB = 0;
 };
@@ -75,14 +77,15 @@ double referenceSeconds(const QString& payload, const QString& work)
     return seconds;
 }
 
-// Peak resident memory since the last reset, from the kernel's own account of the process.
-qint64 peakKiB(const QString& pid)
+// A figure of the kernel's own account of the process: "VmRSS" (resident memory now) or
+// "VmHWM" (its peak since the last reset).
+qint64 memoryKiB(const QString& pid, const QString& field)
 {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     const auto text = QString::fromLatin1(status.readAll());
-    const auto match = QRegularExpression(QStringLiteral("VmHWM:\\s+(\\d+)")).match(text);
+    const auto match = QRegularExpression(field + QStringLiteral(":\\s+(\\d+)")).match(text);
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
 
@@ -187,18 +190,21 @@ template<typename Run>
 Figures measure(Pc& pc, Run run)
 {
     const auto self = QString::number(QCoreApplication::applicationPid());
+    const auto before = memoryKiB(pc.pid(), QStringLiteral("VmRSS"));
     resetPeak(pc.pid());
     resetPeak(self);
     QElapsedTimer timer;
     timer.start();
     awaitTask(run());
-    return {timer.nsecsElapsed() / 1e9, peakKiB(pc.pid()), peakKiB(self)};
+    return {timer.nsecsElapsed() / 1e9, before, memoryKiB(pc.pid(), QStringLiteral("VmHWM")),
+            memoryKiB(self, QStringLiteral("VmHWM"))};
 }
 
 void report(const char* direction, const Figures& figures, double reference)
 {
-    std::printf("%-12s %8.2f s  %6.2f x  PC peak %7.1f MiB  phone peak %7.1f MiB\n", direction, figures.seconds,
-                figures.seconds / reference, figures.pcPeakKiB / 1024.0, figures.phonePeakKiB / 1024.0);
+    std::printf("%-12s %8.2f s  %5.2f x  PC %6.1f MiB before, peak %6.1f MiB  phone peak %6.1f MiB\n", direction,
+                figures.seconds, figures.seconds / reference, figures.pcBeforeKiB / 1024.0, figures.pcPeakKiB / 1024.0,
+                figures.phonePeakKiB / 1024.0);
 }
 } // namespace
 
@@ -227,6 +233,8 @@ int run(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
+    // The phone runs with the allocator set up as the program's own.
+    dorvo::platform::tuneAllocator();
     QCoreApplication app(argc, argv);
     if (app.arguments().size() < 2) {
         std::fprintf(stderr, "usage: transfer_bench <dorvo binary> [MiB] [work folder]\n");

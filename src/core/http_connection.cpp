@@ -12,6 +12,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -247,19 +248,32 @@ bool HttpConnection::inputExhausted() const
     return _deviceGone || (_inputEnded && (!_device || _device->bytesAvailable() == 0));
 }
 
+// Reads straight into the tail of the input buffer. While a body is being read, the buffer is
+// only filled as far as the parser can take, so the rest waits in the socket (and in TCP).
 void HttpConnection::readFromDevice()
 {
     if (!_device || !_device->isReadable())
         return;
-    const auto room = _limits.readAheadBytes + _limits.maxHeaderBytes - _in.size();
+    const auto limit = _stage == Stage::header ? _limits.readAheadBytes + _limits.maxHeaderBytes
+                                               : _limits.readAheadBytes - _parser->body.size();
+    const auto room = std::min<qint64>(limit - _in.size(), _device->bytesAvailable());
     if (room <= 0)
         return;
-    const auto bytes = _device->read(room);
-    if (bytes.isEmpty())
-        return;
-    _in.append(bytes);
-    if (_idleTimer.isActive())
+    const auto start = _in.size();
+    _in.resize(start + room);
+    const auto read = _device->read(_in.data() + start, room);
+    _in.resize(start + std::max<qint64>(read, 0));
+    if (read > 0 && _idleTimer.isActive())
         _idleTimer.start();
+}
+
+// Drops the bytes the parser took. Keeps the buffer's allocation for the next read.
+void HttpConnection::consumeInput(std::size_t used)
+{
+    const auto rest = _in.size() - qsizetype(used);
+    if (rest > 0 && used > 0)
+        std::memmove(_in.data(), _in.constData() + used, std::size_t(rest));
+    _in.resize(rest);
 }
 
 void HttpConnection::feedHeader()
@@ -275,7 +289,7 @@ void HttpConnection::feedHeader()
         _headerTimer.start();
     error_code ec;
     const auto used = _parser->put(boost::asio::const_buffer(_in.constData(), std::size_t(_in.size())), ec);
-    _in.remove(0, qsizetype(used));
+    consumeInput(used);
     if (ec == http::error::header_limit)
         return failRequest(431, QStringLiteral("Request header too large"));
     if (ec && ec != http::error::need_more)
@@ -303,7 +317,7 @@ void HttpConnection::feedBody()
         const auto offered = std::min(_in.size(), room);
         error_code ec;
         const auto used = parser.put(boost::asio::const_buffer(_in.constData(), std::size_t(offered)), ec);
-        _in.remove(0, qsizetype(used));
+        consumeInput(used);
         _wake = true;
         if (ec == http::error::need_more) {
             // A chunk header longer than the whole read-ahead can never complete.
@@ -469,21 +483,14 @@ void HttpConnection::interruptBody()
 void HttpConnection::wakeWaiters()
 {
     // The waiters resume from the event loop, never from inside the caller.
-    if (const auto wakeup = std::exchange(_wakeup, nullptr))
-        wakeup->finish();
+    _wakeup.notify();
 }
 
 QCoro::Task<> HttpConnection::waitForIo()
 {
     ++_waitingForIo;
     updateIdleTimer();
-    // A promise per wait rather than an awaited signal: QCoro 0.8 resumes a signal awaiter once
-    // for every emission queued before it runs, which touches a finished wait.
-    if (!_wakeup) {
-        _wakeup = std::make_shared<QPromise<void>>();
-        _wakeup->start();
-    }
-    const auto woken = _wakeup->future();
+    const auto woken = _wakeup.next();
     co_await woken;
     if (_waitingForIo > 0)
         --_waitingForIo;

@@ -2,6 +2,7 @@
 
 #include "dorvo_exception.h"
 #include "request_parser.h"
+#include "wakeup.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>
@@ -10,7 +11,6 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
-#include <QPromise>
 #include <QString>
 #include <QTimer>
 #include <QUrlQuery>
@@ -26,7 +26,7 @@ namespace dorvo {
 struct HttpLimits {
     qsizetype maxHeaderBytes = 16 * 1024;
     // Request body bytes read ahead of the handler; reading from the socket stops beyond it.
-    qsizetype readAheadBytes = 1024 * 1024;
+    qsizetype readAheadBytes = 256 * 1024;
     // Reply bytes queued on the socket before a streamed reply waits for it to drain.
     qsizetype writeBehindBytes = 1024 * 1024;
     // A request's header block must be complete this long after its first byte.
@@ -117,6 +117,7 @@ private:
     void pumpOnce();
     bool inputExhausted() const;
     void readFromDevice();
+    void consumeInput(std::size_t used);
     void feedHeader();
     void feedBody();
     void failRequest(int status, const QString& message);
@@ -163,7 +164,7 @@ private:
     bool _pumping = false;
     bool _pumpAgain = false;
     bool _wake = false;
-    std::shared_ptr<QPromise<void>> _wakeup;
+    Wakeup _wakeup;
     QTimer _headerTimer;
     QTimer _idleTimer;
 };

@@ -176,9 +176,32 @@ QString Inbox::part(const QString& transferId, const QString& fileId) const
     return QDir(partsDir()).filePath(safeId(transferId) + u'-' + safeId(fileId) + QStringLiteral(".part"));
 }
 
-void Inbox::discard(const QString& transferId, const QString& fileId) const
+void Inbox::discard(const QString& transferId, const QString& fileId)
 {
-    QFile::remove(part(transferId, fileId));
+    const auto path = part(transferId, fileId);
+    _growing.erase(path);
+    QFile::remove(path);
+}
+
+GrowingDigest* Inbox::growingDigest(const QString& part, qint64 have)
+{
+    auto& slot = _growing[part];
+    if (have == 0)
+        slot = std::make_unique<GrowingDigest>();
+    if (!slot || slot->bytes != have) {
+        _growing.erase(part);
+        return nullptr;
+    }
+    return slot.get();
+}
+
+QCoro::Task<QString> Inbox::digestOf(QString part, qint64 size)
+{
+    const auto node = _growing.extract(part);
+    if (!node.empty() && node.mapped()->bytes == size)
+        co_return node.mapped()->sha.hex();
+    auto hashing = hashOf(part);
+    co_return co_await hashing;
 }
 
 QCoro::Task<QString> Inbox::hashOf(QString path)
@@ -202,7 +225,7 @@ QCoro::Task<QString> Inbox::hashOf(QString path)
 QCoro::Task<QString> Inbox::finalize(QString part, QString offeredName, std::optional<QString> destination) const
 {
     auto task = onWorker(
-        [inbox = *this, part, offeredName, destination] { return inbox._land(part, offeredName, destination); });
+        [inbox = Inbox(_dir), part, offeredName, destination] { return inbox._land(part, offeredName, destination); });
     co_return co_await std::move(task);
 }
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "digest.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <optional>
 
 namespace dorvo {
@@ -11,6 +15,18 @@ namespace dorvo {
 // part, no reserved characters or device names, no leading dots, no trailing dots or spaces,
 // at most 180 UTF-16 code units.
 QString sanitizeName(const QString& name);
+
+// The SHA-256 of a part file, fed with the bytes as they are appended to it.
+struct GrowingDigest {
+    Sha256 sha;
+    qint64 bytes = 0;
+
+    void add(QByteArrayView appended)
+    {
+        sha.add(appended);
+        bytes += appended.size();
+    }
+};
 
 // The folder where received files land, with its working folder ".dorvo-parts" for the part
 // files of transfers in progress.
@@ -28,10 +44,18 @@ public:
     // Where the bytes of one file of an incoming transfer gather (nothing is created).
     QString part(const QString& transferId, const QString& fileId) const;
     // Deletes that part file if there is one.
-    void discard(const QString& transferId, const QString& fileId) const;
+    void discard(const QString& transferId, const QString& fileId);
 
     // SHA-256 of the file's contents as 64 lower-case hex digits, read on a worker thread.
     static QCoro::Task<QString> hashOf(QString path);
+
+    // The digest to feed while bytes are appended to a part file that holds `have` bytes: a new
+    // one when it is empty, the running one when that has seen exactly those bytes, else none
+    // (the file is read again when it is confirmed).
+    GrowingDigest* growingDigest(const QString& part, qint64 have);
+    // The part file's SHA-256: its growing digest when that has seen all `size` bytes, else
+    // read from the file. Either way the growing digest is done with.
+    QCoro::Task<QString> digestOf(QString part, qint64 size);
 
     // Moves a finished part file to a free name in the destination folder (the inbox when
     // there is none or it is gone) and gives its final path. Never replaces anything, even
@@ -47,6 +71,7 @@ public:
 
 private:
     QString _dir;
+    std::map<QString, std::unique_ptr<GrowingDigest>> _growing;
 };
 
 } // namespace dorvo

@@ -120,7 +120,7 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
 
     transfer->state = TransferState::verifying;
     Q_EMIT changed();
-    auto hashing = Inbox::hashOf(target.part);
+    auto hashing = inbox->digestOf(target.part, file.size);
     const auto digest = co_await hashing;
     if (digest != sha256) {
         QFile::remove(target.part);

@@ -1,6 +1,8 @@
 #include "peer_client.h"
 
 #include "dorvo_exception.h"
+#include "pinned_upload.h"
+#include "tls_pin.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -22,7 +24,6 @@ using Kind = PeerNetworkError::Kind;
 // Marks set on a reply by the client's own checks, read when the reply has failed.
 constexpr const char* pinRefusedMark = "dorvoPinRefused";
 constexpr const char* connectTimedOutMark = "dorvoConnectTimedOut";
-constexpr const char* abortedMark = "dorvoAborted";
 
 struct ReplyDisposer {
     void operator()(QNetworkReply* reply) const
@@ -34,20 +35,9 @@ struct ReplyDisposer {
 };
 using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDisposer>;
 
-bool matchesPin(QNetworkReply* reply, const QString& fingerprint)
+bool replyMatchesPin(QNetworkReply* reply, const QString& fingerprint)
 {
-    const auto certificate = reply->sslConfiguration().peerCertificate();
-    return !certificate.isNull() && fingerprintOf(certificate.toDer()) == fingerprint;
-}
-
-QSslConfiguration pinnedTls()
-{
-    auto config = QSslConfiguration::defaultConfiguration();
-    // No authority is trusted, so every certificate reaches the pin test in sslErrors.
-    config.setCaCertificates({});
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    return config;
+    return matchesPin(reply->sslConfiguration().peerCertificate(), fingerprint);
 }
 
 QNetworkRequest makeRequest(const QString& url, const Headers& headers)
@@ -106,8 +96,6 @@ bool connectionFailed(QNetworkReply* reply)
         throw PeerNetworkError(Kind::tls, QStringLiteral("The device's certificate does not match its pairing"));
     if (reply->property(connectTimedOutMark).toBool())
         throw PeerNetworkError(Kind::network, QStringLiteral("Connection timed out"));
-    if (reply->property(abortedMark).toBool())
-        throw PeerNetworkError(Kind::network, QStringLiteral("Upload aborted"));
     switch (reply->error()) {
     case QNetworkReply::SslHandshakeFailedError:
         throw PeerNetworkError(Kind::tls, reply->errorString());
@@ -139,46 +127,6 @@ Json readReply(QNetworkReply* reply)
     return PeerClient::_readJson(*httpStatusOf(reply), reply->readAll());
 }
 
-// The upload body as the request sees it: exactly `length` bytes of the source, and an error
-// when the source ends before that.
-class ExactBody : public QIODevice {
-public:
-    ExactBody(QIODevice* source, qint64 length) : _source(source), _left(length)
-    {
-        QIODevice::open(QIODevice::ReadOnly);
-        connect(source, &QIODevice::readyRead, this, &QIODevice::readyRead);
-    }
-
-    bool isSequential() const override { return true; }
-    bool endedEarly() const { return _endedEarly; }
-
-    qint64 bytesAvailable() const override
-    {
-        return QIODevice::bytesAvailable() + std::min(std::max<qint64>(_source->bytesAvailable(), 0), _left);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (_left == 0)
-            return -1;
-        const auto read = _source->read(data, std::min(maxSize, _left));
-        if (read < 0 || (read == 0 && _source->atEnd())) {
-            _endedEarly = true;
-            setErrorString(QStringLiteral("The upload body ended early"));
-            return -1;
-        }
-        _left -= read;
-        return read;
-    }
-
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QIODevice* _source;
-    qint64 _left;
-    bool _endedEarly = false;
-};
 } // namespace
 
 PeerClient::PeerClient(Identity me, Milliseconds connectLimit) : _me(std::move(me)), _connectLimit(connectLimit) {}
@@ -209,7 +157,7 @@ QNetworkAccessManager* PeerClient::_client(const QString& fingerprint)
     // whatever else (name, dates, issuer) the TLS layer complains about.
     QObject::connect(manager, &QNetworkAccessManager::sslErrors, manager,
                      [fingerprint](QNetworkReply* reply, const QList<QSslError>&) {
-                         if (matchesPin(reply, fingerprint))
+                         if (replyMatchesPin(reply, fingerprint))
                              reply->ignoreSslErrors();
                          else
                              reply->setProperty(pinRefusedMark, true);
@@ -217,7 +165,7 @@ QNetworkAccessManager* PeerClient::_client(const QString& fingerprint)
     // Every certificate fails verification (no authority is trusted), so this never fires for a
     // foreign one; it guards against a handshake that somehow passed without the pin test.
     QObject::connect(manager, &QNetworkAccessManager::encrypted, manager, [fingerprint](QNetworkReply* reply) {
-        if (!matchesPin(reply, fingerprint)) {
+        if (!replyMatchesPin(reply, fingerprint)) {
             reply->setProperty(pinRefusedMark, true);
             reply->abort();
         }
@@ -227,14 +175,19 @@ QNetworkAccessManager* PeerClient::_client(const QString& fingerprint)
 
 QString PeerClient::urlOf(const QString& host, qint64 port, const QString& path, const Query& query)
 {
-    auto url = QStringLiteral("https://%1:%2%3").arg(host).arg(port).arg(path);
+    return QStringLiteral("https://%1:%2").arg(host).arg(port) + targetOf(path, query);
+}
+
+QString PeerClient::targetOf(const QString& path, const Query& query)
+{
+    auto target = path;
     for (qsizetype i = 0; i < query.size(); ++i) {
-        url += i == 0 ? u'?' : u'&';
-        url += QString::fromLatin1(QUrl::toPercentEncoding(query[i].first));
-        url += u'=';
-        url += QString::fromLatin1(QUrl::toPercentEncoding(query[i].second));
+        target += i == 0 ? u'?' : u'&';
+        target += QString::fromLatin1(QUrl::toPercentEncoding(query[i].first));
+        target += u'=';
+        target += QString::fromLatin1(QUrl::toPercentEncoding(query[i].second));
     }
-    return url;
+    return target;
 }
 
 Json PeerClient::_readJson(int status, const QByteArray& body)
@@ -290,31 +243,11 @@ QCoro::Task<Json> PeerClient::upload(Peer peer, QIODevice* body, qint64 length,
 {
     if (!peer.host || peer.host->isEmpty())
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
-    auto* manager = _client(peer.fingerprint);
-    auto request = makeRequest(urlOf(*peer.host, peer.port, QStringLiteral("/v1/data"), query), authHeaders(peer));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    request.setHeader(QNetworkRequest::ContentLengthHeader, length);
-    // Stream the body as it is read instead of collecting it all first.
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    // Declared before the reply so that it outlives it.
-    ExactBody exact(body, length);
-    ReplyPtr reply(manager->put(request, &exact));
-    _limitConnecting(reply.get());
-    if (onRequest) {
-        onRequest([guard = QPointer<QNetworkReply>(reply.get())] {
-            if (guard && !guard->isFinished()) {
-                guard->setProperty(abortedMark, true);
-                guard->abort();
-            }
-        });
-    }
-    const bool finished = co_await qCoro(reply.get()).waitForFinished();
-    Q_UNUSED(finished);
-    if (exact.endedEarly())
-        throw PeerNetworkError(Kind::network, QStringLiteral("The upload body ended before %1 bytes").arg(length));
-    if (connectionFailed(reply.get()))
-        throwConnectionError(reply.get());
-    co_return readReply(reply.get());
+    const UploadTarget target{*peer.host, peer.port, peer.fingerprint, targetOf(QStringLiteral("/v1/data"), query),
+                              authHeaders(peer)};
+    auto putting = pinnedPut(target, body, length, std::move(onRequest), _connectLimit);
+    const auto reply = co_await putting;
+    co_return _readJson(reply.status, reply.body);
 }
 
 std::optional<QByteArray> BytesReply::header(QByteArrayView name) const

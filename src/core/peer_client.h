@@ -90,7 +90,8 @@ public:
                               std::optional<Json> body = std::nullopt, Headers headers = {}, Query query = {},
                               Milliseconds limit = defaultLimit);
 
-    // PUT /v1/data with exactly `length` bytes read from `body` while the request is written.
+    // PUT /v1/data with exactly `length` bytes read from `body` while the request is written,
+    // on a connection of its own (see pinned_upload.h).
     // `body` must be open for reading and outlive the task; a body that ends early fails the
     // upload. `onRequest` receives a way to abort the request. No overall time limit.
     QCoro::Task<Json> upload(Peer peer, QIODevice* body, qint64 length, std::function<void(AbortUpload)> onRequest,
@@ -107,6 +108,8 @@ public:
 
     // https://host:port/path?query with every query key and value percent-encoded.
     static QString urlOf(const QString& host, qint64 port, const QString& path, const Query& query);
+    // The same without scheme and authority: the request target of the HTTP request line.
+    static QString targetOf(const QString& path, const Query& query);
 
 private:
     QNetworkAccessManager* _client(const QString& fingerprint);

@@ -13,6 +13,8 @@ namespace dorvo {
 namespace {
 // The part file grows in appends of this size; reading from the network waits meanwhile.
 constexpr qsizetype flushBytes = 1 << 20;
+// Room for the last piece read before a flush, so the buffer is allocated once.
+constexpr qsizetype readAheadSlack = HttpLimits{}.readAheadBytes;
 
 qint64 lengthOf(const QString& path)
 {
@@ -105,15 +107,19 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 
     const auto write = std::make_shared<Write>(exchange);
     _writes[key] = write;
+    auto* digest = controller.inbox->growingDigest(target.part, have);
     qint64 written = have;
     QByteArray buffer;
+    buffer.reserve(flushBytes + readAheadSlack);
     const auto flush = [&] {
         if (buffer.isEmpty())
             return true;
         if (part.write(buffer) != buffer.size())
             return false;
+        if (digest)
+            digest->add(buffer);
         written += buffer.size();
-        buffer.clear();
+        buffer.resize(0); // keeps the allocation for the next round
         target.file->bytes = written;
         target.transfer->lastActivity = now();
         return true;

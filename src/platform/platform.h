@@ -22,6 +22,10 @@ std::string computerName();
 // The per-user folder for the program's own files (not created here).
 std::string appSupportDir();
 
+// Sets the memory allocator up for streaming: the buffers of a transfer come and go many times a
+// second, and must be reused rather than handed back to the system and faulted in again.
+void tuneAllocator();
+
 // Asks the system to stay awake (true) or lets it sleep again (false). Failures are ignored.
 void keepAwake(bool on);
 

@@ -44,6 +44,7 @@ int runWindowed(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+    dorvo::platform::tuneAllocator();
     QCoreApplication::setApplicationName(QStringLiteral("dorvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVO_VERSION));
     const auto parsed = dorvo::parseCommandLine(dorvo::argumentsOf(argc, argv));

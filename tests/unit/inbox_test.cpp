@@ -229,6 +229,50 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(Inbox::hashOf(path(QStringLiteral("missing")))));
     }
 
+    // The growing digest stands for the file only when it saw every byte of it; in every other
+    // case the file itself is read.
+    void digestOfAPartFile_data()
+    {
+        QTest::addColumn<qint64>("resumedAt");
+        QTest::addColumn<QByteArray>("fed");
+        QTest::addColumn<QByteArray>("expectedOf");
+
+        QTest::newRow("fed whole") << qint64(-1) << QByteArray("abc") << QByteArray("abc");
+        QTest::newRow("fed in part") << qint64(-1) << QByteArray("ab") << QByteArray("xyz");
+        QTest::newRow("resumed where it stopped") << qint64(2) << QByteArray("ab") << QByteArray("abc");
+        QTest::newRow("resumed elsewhere") << qint64(1) << QByteArray("ab") << QByteArray("xyz");
+    }
+
+    void digestOfAPartFile()
+    {
+        QFETCH(qint64, resumedAt);
+        QFETCH(QByteArray, fed);
+        QFETCH(QByteArray, expectedOf);
+        // The file on disk differs from what was fed, to tell which one was digested.
+        const auto part = partWith(QStringLiteral("0"), "xyz");
+        auto* digest = _inbox->growingDigest(part, 0);
+        QVERIFY(digest);
+        digest->add(fed);
+        if (resumedAt >= 0) {
+            digest = _inbox->growingDigest(part, resumedAt);
+            QCOMPARE(digest != nullptr, resumedAt == fed.size());
+            if (digest)
+                digest->add(QByteArray("abc").mid(resumedAt));
+        }
+        QCOMPARE(awaitTask(_inbox->digestOf(part, 3)), sha256Hex(expectedOf));
+        // Used once: a second confirm reads the file.
+        QCOMPARE(awaitTask(_inbox->digestOf(part, 3)), sha256Hex("xyz"));
+    }
+
+    void discardDropsTheGrowingDigest()
+    {
+        const auto part = partWith(QStringLiteral("0"), "xyz");
+        _inbox->growingDigest(part, 0)->add("abc");
+        _inbox->discard(QStringLiteral("t"), QStringLiteral("0"));
+        QVERIFY(!QFile::exists(part));
+        QVERIFY(!_inbox->growingDigest(part, 3));
+    }
+
     void landingTheSameNameThreeTimes()
     {
         QStringList landed;

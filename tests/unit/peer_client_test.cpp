@@ -114,6 +114,22 @@ private Q_SLOTS:
         QVERIFY(server.seen().isEmpty());
     }
 
+    void foreignCertificateGetsNoUpload()
+    {
+        ScriptedHttpsServer server(_other.cert, _other.key, [](const SeenRequest&) { return okJson(); });
+        PeerClient client(_me);
+        QBuffer source;
+        source.setData(QByteArray(1000, 'x'));
+        source.open(QIODevice::ReadOnly);
+
+        const auto outcome = settle(client.upload(peerFor(server.port()), &source, 1000, {}, {}));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::tls);
+        QCOMPARE(server.bodyBytesSoFar(), 0);
+        QCOMPARE(source.pos(), 0);
+    }
+
     void eachCertificateKeepsItsOwnConnections()
     {
         ScriptedHttpsServer served(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });

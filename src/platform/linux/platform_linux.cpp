@@ -24,6 +24,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -180,6 +181,15 @@ std::string appSupportDir()
 {
     return (QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/dorvo"))
         .toStdString();
+}
+
+void tuneAllocator()
+{
+    // glibc's defaults hand blocks of a few hundred KiB (the sockets' and TLS buffers) back to
+    // the system as soon as they are freed, so every piece of a transfer faults its pages in
+    // anew; that alone made uploads several times slower. Fixed thresholds keep them.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
 }
 
 void keepAwake(bool on)

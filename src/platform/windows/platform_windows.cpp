@@ -220,6 +220,11 @@ std::string appSupportDir()
     return path;
 }
 
+void tuneAllocator()
+{
+    // The process heap keeps freed blocks for reuse by itself.
+}
+
 void keepAwake(bool on)
 {
     SetThreadExecutionState(on ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
