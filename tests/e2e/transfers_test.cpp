@@ -7,6 +7,7 @@
 #include "core/send_sources.h"
 #include "support/fake_phone.h"
 #include "support/settle.h"
+#include "support/stalling_body.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -225,6 +226,36 @@ private Q_SLOTS:
         QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), held, whole.mid(held)).value);
         QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/big.bin")), whole);
+    }
+
+    void aNewerUploadOfAFileStopsTheRunningOne()
+    {
+        auto link = startLink();
+        const auto whole = patterned(3 * 1024 * 1024);
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"raced.bin", whole.size()}})).value);
+        const auto part = link->pc->inbox->part(QStringLiteral("t"), QStringLiteral("0"));
+        auto* client = link->phone->controller().client.get();
+
+        // The first upload stops sending after 1.5 MiB but keeps its connection open.
+        StallingBody stalled(whole.left(3 * 512 * 1024));
+        auto first = client->upload(*link->phone->pc(), &stalled, whole.size(), {},
+                                    dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0));
+        QTRY_VERIFY(QFileInfo(part).size() >= 1024 * 1024);
+
+        // A second one from the start stops it, then learns what the part file holds.
+        const auto second = upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, whole);
+        QCOMPARE(statusOf(second), 409);
+        QCOMPARE(second.errorAs<DorvoException>()->message(), QStringLiteral("offset"));
+        const auto stopped = settle(std::move(first));
+        QCOMPARE(statusOf(stopped), 400);
+        QCOMPARE(stopped.errorAs<DorvoException>()->message(), QStringLiteral("interrupted"));
+
+        const auto held = call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"raced.bin", whole.size()}}))
+                              .value->at("offsets").at("0").get<qint64>();
+        QCOMPARE(held, QFileInfo(part).size());
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), held, whole.mid(held)).value);
+        QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/raced.bin")), whole);
     }
 
     void pcSendsToThePhoneThroughAnOutage()

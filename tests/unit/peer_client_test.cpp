@@ -5,6 +5,7 @@
 
 #include "../support/scripted_https_server.h"
 #include "../support/settle.h"
+#include "../support/stalling_body.h"
 
 #include <QBuffer>
 #include <QTcpServer>
@@ -18,26 +19,6 @@ Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
 // A body that hands out its first bytes and then waits for more that never come.
-class StallingBody : public QIODevice {
-public:
-    explicit StallingBody(QByteArray head) : _head(std::move(head)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return false; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const auto n = std::min<qint64>(maxSize, _head.size());
-        std::memcpy(data, _head.constData(), size_t(n));
-        _head.remove(0, qsizetype(n));
-        return n;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QByteArray _head;
-};
-
 ScriptedReply okJson(QByteArray body = R"({"ok":true})")
 {
     return {200, std::move(body), "application/json; charset=utf-8"};
