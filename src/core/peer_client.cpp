@@ -129,7 +129,11 @@ Json readReply(QNetworkReply* reply)
 
 } // namespace
 
-PeerClient::PeerClient(Identity me, Milliseconds connectLimit) : _me(std::move(me)), _connectLimit(connectLimit) {}
+PeerClient::PeerClient(Identity me, Milliseconds connectLimit)
+    : _me(std::move(me)), _connectLimit(connectLimit),
+      _uploadSockets(std::make_unique<UploadSockets>(std::chrono::seconds(keepAliveSeconds)))
+{
+}
 
 PeerClient::~PeerClient() = default;
 
@@ -245,7 +249,7 @@ QCoro::Task<Json> PeerClient::upload(Peer peer, QIODevice* body, qint64 length,
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
     const UploadTarget target{*peer.host, peer.port, peer.fingerprint, targetOf(QStringLiteral("/v1/data"), query),
                               authHeaders(peer)};
-    auto putting = pinnedPut(target, body, length, std::move(onRequest), _connectLimit);
+    auto putting = pinnedPut(target, body, length, std::move(onRequest), _connectLimit, _uploadSockets.get());
     const auto reply = co_await putting;
     co_return _readJson(reply.status, reply.body);
 }

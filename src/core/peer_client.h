@@ -22,6 +22,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace dorvo {
+class UploadSockets;
+}
+
+namespace dorvo {
 
 using Milliseconds = std::chrono::milliseconds;
 
@@ -118,6 +122,7 @@ private:
     Identity _me;
     Milliseconds _connectLimit;
     std::map<QString, std::unique_ptr<QNetworkAccessManager>> _clients;
+    std::unique_ptr<UploadSockets> _uploadSockets;
 };
 
 } // namespace dorvo

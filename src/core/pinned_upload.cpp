@@ -39,14 +39,22 @@ QByteArray requestHead(const UploadTarget& target, qint64 length)
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : target.headers)
         head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "\r\n";
     return head;
 }
 
-// One upload on its own pinned connection.
+QString keyOf(const UploadTarget& target)
+{
+    return target.fingerprint + u'@' + target.host + u':' + QString::number(target.port);
+}
+
+// One upload on its own pinned connection, new or kept from an earlier upload.
 class PinnedPut : public QObject {
 public:
-    PinnedPut(UploadTarget target, Milliseconds connectLimit);
+    PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit);
+    ~PinnedPut() override;
+    // The connection, when it can carry another request.
+    std::unique_ptr<QSslSocket> reusable();
 
     QCoro::Task<HttpReply> run(QIODevice* body, qint64 length);
     void abort();
@@ -63,18 +71,22 @@ private:
     QCoro::Task<> nextEvent();
 
     UploadTarget _target;
-    QSslSocket _socket;
+    std::unique_ptr<QSslSocket> _socket;
     QTimer _connectTimer;
     Wakeup _wakeup;
     Failure _failure = Failure::none;
+    qint64 _unsent = 0; // body bytes not written when the reply came
     QByteArray _in;
     http::response_parser<http::string_body> _reply;
 };
 
-PinnedPut::PinnedPut(UploadTarget target, Milliseconds connectLimit) : _target(std::move(target))
+PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit)
+    : _target(std::move(target)), _socket(kept ? std::move(kept) : std::make_unique<QSslSocket>())
 {
-    _socket.setProxy(QNetworkProxy::NoProxy);
-    _socket.setSslConfiguration(pinnedTls());
+    if (!_socket->isEncrypted()) {
+        _socket->setProxy(QNetworkProxy::NoProxy);
+        _socket->setSslConfiguration(pinnedTls());
+    }
     _reply.header_limit(replyHeaderLimit);
     _reply.body_limit(replyBodyLimit);
     _reply.eager(true);
@@ -84,31 +96,31 @@ PinnedPut::PinnedPut(UploadTarget target, Milliseconds connectLimit) : _target(s
     const auto wake = [this] { _wakeup.notify(); };
     connect(&_connectTimer, &QTimer::timeout, this, [this] {
         _failure = Failure::connectTimedOut;
-        _socket.abort();
+        _socket->abort();
         _wakeup.notify();
     });
-    connect(&_socket, &QSslSocket::sslErrors, this, [this] {
+    connect(_socket.get(), &QSslSocket::sslErrors, this, [this] {
         // Without ignoring, the handshake fails on its own; the mark tells why.
-        if (matchesPin(_socket.peerCertificate(), _target.fingerprint))
-            _socket.ignoreSslErrors();
+        if (matchesPin(_socket->peerCertificate(), _target.fingerprint))
+            _socket->ignoreSslErrors();
         else
             _failure = Failure::pinRefused;
     });
-    connect(&_socket, &QSslSocket::encrypted, this, [this] {
-        if (!matchesPin(_socket.peerCertificate(), _target.fingerprint)) {
+    connect(_socket.get(), &QSslSocket::encrypted, this, [this] {
+        if (!matchesPin(_socket->peerCertificate(), _target.fingerprint)) {
             _failure = Failure::pinRefused;
-            _socket.abort();
+            _socket->abort();
         }
         _wakeup.notify();
     });
-    connect(&_socket, &QSslSocket::readyRead, this, [this] {
+    connect(_socket.get(), &QSslSocket::readyRead, this, [this] {
         readReply();
         _wakeup.notify();
     });
-    connect(&_socket, &QSslSocket::bytesWritten, this, wake);
-    connect(&_socket, &QSslSocket::encryptedBytesWritten, this, wake);
-    connect(&_socket, &QSslSocket::disconnected, this, wake);
-    connect(&_socket, &QSslSocket::errorOccurred, this, wake);
+    connect(_socket.get(), &QSslSocket::bytesWritten, this, wake);
+    connect(_socket.get(), &QSslSocket::encryptedBytesWritten, this, wake);
+    connect(_socket.get(), &QSslSocket::disconnected, this, wake);
+    connect(_socket.get(), &QSslSocket::errorOccurred, this, wake);
 }
 
 QCoro::Task<> PinnedPut::nextEvent()
@@ -121,7 +133,7 @@ void PinnedPut::abort()
 {
     if (_failure == Failure::none)
         _failure = Failure::aborted;
-    _socket.abort();
+    _socket->abort();
     _wakeup.notify();
 }
 
@@ -130,7 +142,7 @@ QCoro::Task<HttpReply> PinnedPut::run(QIODevice* body, qint64 length)
     connect(body, &QIODevice::readyRead, this, [this] { _wakeup.notify(); });
     auto connecting = connectEncrypted();
     co_await connecting;
-    _socket.write(requestHead(_target, length));
+    _socket->write(requestHead(_target, length));
     auto sending = sendBody(body, length);
     co_await sending;
     auto replying = awaitReply();
@@ -139,13 +151,31 @@ QCoro::Task<HttpReply> PinnedPut::run(QIODevice* body, qint64 length)
     co_return HttpReply{int(message.result_int()), QByteArray::fromStdString(message.body())};
 }
 
+PinnedPut::~PinnedPut()
+{
+    // The socket outlives the members its signals would touch.
+    if (_socket)
+        _socket->disconnect(this);
+}
+
+std::unique_ptr<QSslSocket> PinnedPut::reusable()
+{
+    if (_failure != Failure::none || _unsent > 0 || !_reply.is_done() || !_reply.keep_alive() || !_in.isEmpty()
+        || _socket->state() != QAbstractSocket::ConnectedState || _socket->bytesAvailable() > 0)
+        return nullptr;
+    _socket->disconnect(this);
+    return std::move(_socket);
+}
+
 QCoro::Task<> PinnedPut::connectEncrypted()
 {
-    _socket.connectToHostEncrypted(_target.host, quint16(_target.port));
+    if (_socket->isEncrypted())
+        co_return;
+    _socket->connectToHostEncrypted(_target.host, quint16(_target.port));
     _connectTimer.start();
-    while (!_socket.isEncrypted()) {
+    while (!_socket->isEncrypted()) {
         throwIfFailed();
-        if (_socket.state() == QAbstractSocket::UnconnectedState)
+        if (_socket->state() == QAbstractSocket::UnconnectedState)
             throwFailure();
         co_await nextEvent();
     }
@@ -156,26 +186,26 @@ QCoro::Task<> PinnedPut::connectEncrypted()
 QCoro::Task<> PinnedPut::sendBody(QIODevice* body, qint64 length)
 {
     QByteArray piece(std::min(pieceBytes, length), Qt::Uninitialized);
-    for (qint64 left = length; left > 0 && !_reply.is_done();) {
+    for (_unsent = length; _unsent > 0 && !_reply.is_done();) {
         throwIfFailed();
-        if (_socket.state() != QAbstractSocket::ConnectedState)
+        if (_socket->state() != QAbstractSocket::ConnectedState)
             throwFailure();
-        if (_socket.bytesToWrite() + _socket.encryptedBytesToWrite() >= writeAhead) {
+        if (_socket->bytesToWrite() + _socket->encryptedBytesToWrite() >= writeAhead) {
             co_await nextEvent();
             continue;
         }
-        const auto read = body->read(piece.data(), std::min<qint64>(piece.size(), left));
+        const auto read = body->read(piece.data(), std::min<qint64>(piece.size(), _unsent));
         if (read == 0 && !body->atEnd()) {
             co_await nextEvent(); // a body that streams in: wait for more
             continue;
         }
         if (read <= 0) {
-            _socket.abort();
+            _socket->abort();
             throw PeerNetworkError(Kind::network, QStringLiteral("The upload body ended before %1 bytes").arg(length));
         }
         for (qint64 sliced = 0; sliced < read; sliced += sliceBytes)
-            _socket.write(piece.constData() + sliced, std::min(sliceBytes, read - sliced));
-        left -= read;
+            _socket->write(piece.constData() + sliced, std::min(sliceBytes, read - sliced));
+        _unsent -= read;
     }
 }
 
@@ -183,7 +213,7 @@ QCoro::Task<> PinnedPut::awaitReply()
 {
     while (!_reply.is_done()) {
         throwIfFailed();
-        if (_socket.state() == QAbstractSocket::UnconnectedState)
+        if (_socket->state() == QAbstractSocket::UnconnectedState)
             throwFailure();
         co_await nextEvent();
     }
@@ -191,7 +221,7 @@ QCoro::Task<> PinnedPut::awaitReply()
 
 void PinnedPut::readReply()
 {
-    _in += _socket.readAll();
+    _in += _socket->readAll();
     while (!_in.isEmpty() && !_reply.is_done() && _failure == Failure::none) {
         boost::beast::error_code ec;
         const auto used = _reply.put(boost::asio::const_buffer(_in.constData(), std::size_t(_in.size())), ec);
@@ -223,23 +253,64 @@ void PinnedPut::throwFailure() const
     case Failure::none:
         break;
     }
-    switch (_socket.error()) {
+    switch (_socket->error()) {
     case QAbstractSocket::SslHandshakeFailedError:
-        throw PeerNetworkError(Kind::tls, _socket.errorString());
+        throw PeerNetworkError(Kind::tls, _socket->errorString());
     case QAbstractSocket::SocketTimeoutError:
-        throw PeerNetworkError(Kind::timeout, _socket.errorString());
+        throw PeerNetworkError(Kind::timeout, _socket->errorString());
     case QAbstractSocket::UnknownSocketError:
         throw PeerNetworkError(Kind::network, QStringLiteral("The connection closed before the reply"));
     default:
-        throw PeerNetworkError(Kind::network, _socket.errorString());
+        throw PeerNetworkError(Kind::network, _socket->errorString());
     }
 }
 } // namespace
 
-QCoro::Task<HttpReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
-                                 std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit)
+UploadSockets::~UploadSockets()
 {
-    PinnedPut put(std::move(target), connectLimit);
+    // Ends the watches first: a socket being deleted still reports its disconnection.
+    for (auto& [key, idle] : _idle)
+        delete idle.watch;
+}
+
+std::unique_ptr<QSslSocket> UploadSockets::take(const QString& key)
+{
+    const auto found = _idle.find(key);
+    if (found == _idle.end())
+        return nullptr;
+    auto socket = std::move(found->second.socket);
+    delete found->second.watch; // ends the watch on the idle connection
+    _idle.erase(found);
+    return socket;
+}
+
+void UploadSockets::keep(const QString& key, std::unique_ptr<QSslSocket> socket)
+{
+    auto* raw = socket.get();
+    auto* watch = new QObject(raw);
+    const auto drop = [this, raw] {
+        for (auto it = _idle.begin(); it != _idle.end(); ++it) {
+            if (it->second.socket.get() == raw) {
+                // Deleted later: this runs inside one of the socket's own signals.
+                it->second.socket.release()->deleteLater();
+                _idle.erase(it);
+                return;
+            }
+        }
+    };
+    // A connection closed or spoken on while idle is useless; so is one idle for too long.
+    QObject::connect(raw, &QSslSocket::disconnected, watch, drop);
+    QObject::connect(raw, &QSslSocket::readyRead, watch, drop);
+    QTimer::singleShot(_idleLimit, watch, drop);
+    _idle.emplace(key, Idle{std::move(socket), watch});
+}
+
+QCoro::Task<HttpReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
+                                 std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit,
+                                 UploadSockets* sockets)
+{
+    const auto key = keyOf(target);
+    PinnedPut put(std::move(target), sockets ? sockets->take(key) : nullptr, connectLimit);
     if (onRequest) {
         onRequest([guard = QPointer<PinnedPut>(&put)] {
             if (guard)
@@ -247,7 +318,10 @@ QCoro::Task<HttpReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 le
         });
     }
     auto running = put.run(body, length);
-    co_return co_await running;
+    auto reply = co_await running;
+    if (auto socket = put.reusable(); socket && sockets)
+        sockets->keep(key, std::move(socket));
+    co_return reply;
 }
 
 } // namespace dorvo

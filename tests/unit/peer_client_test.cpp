@@ -307,6 +307,25 @@ private Q_SLOTS:
         QVERIFY(seen.body == content);
     }
 
+    void uploadsShareOneConnection()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest& seen) {
+            return seen.body == "second" ? ScriptedReply{409, R"({"error":"offset"})"} : okJson();
+        });
+        PeerClient client(_me);
+        const auto peer = peerFor(server.port());
+        for (const char* text : {"first", "second", "third"}) {
+            QBuffer source;
+            source.setData(text);
+            source.open(QIODevice::ReadOnly);
+            const auto outcome = settle(client.upload(peer, &source, source.size(), {}, {}));
+            QCOMPARE(outcome.error != nullptr, QByteArray(text) == "second");
+        }
+        QCOMPARE(server.seen().size(), 3);
+        QCOMPARE(server.seen()[2].body, QByteArray("third"));
+        QCOMPARE(server.connections(), 1);
+    }
+
     void uploadOfNothingSendsAnEmptyBody()
     {
         ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
