@@ -67,13 +67,17 @@ double timed(const QString& program, const QStringList& arguments)
     return timer.nsecsElapsed() / 1e9;
 }
 
+// Taken right before each direction, after the disk has written out what came before, so that
+// both sides of a ratio meet the same disk.
 double referenceSeconds(const QString& payload, const QString& work)
 {
+    timed(QStringLiteral("sync"), {});
     const auto copy = work + QStringLiteral("/reference-copy");
     const auto seconds = timed(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), payload})
                          + timed(QStringLiteral("dd"), {QStringLiteral("if=") + payload, QStringLiteral("of=") + copy,
                                                         QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")});
     QFile::remove(copy);
+    timed(QStringLiteral("sync"), {});
     return seconds;
 }
 
@@ -202,8 +206,8 @@ Figures measure(Pc& pc, Run run)
 
 void report(const char* direction, const Figures& figures, double reference)
 {
-    std::printf("%-12s %8.2f s  %5.2f x  PC %6.1f MiB before, peak %6.1f MiB  phone peak %6.1f MiB\n", direction,
-                figures.seconds, figures.seconds / reference, figures.pcBeforeKiB / 1024.0, figures.pcPeakKiB / 1024.0,
+    std::printf("%-12s %6.2f s  reference %5.2f s  %5.2f x  PC %5.1f MiB before, peak %5.1f MiB  phone peak %5.1f MiB\n",
+                direction, figures.seconds, reference, figures.seconds / reference, figures.pcBeforeKiB / 1024.0, figures.pcPeakKiB / 1024.0,
                 figures.phonePeakKiB / 1024.0);
 }
 } // namespace
@@ -217,16 +221,17 @@ int run(const QStringList& arguments)
     QDir().mkpath(share);
     makePayload(payload, mebibytes << 20);
 
-    const auto reference = referenceSeconds(payload, work);
     Pc pc;
     const auto code = startPc(pc, arguments[1], work);
     FakePhone phone(QStringLiteral("Bench"));
     awaitTask(phone.start());
     awaitTask(phone.pair(code));
 
-    std::printf("%lld MiB; reference (openssl dgst -sha256 + dd bs=1M conv=fsync): %.2f s\n",
-                static_cast<long long>(mebibytes), reference);
+    std::printf("%lld MiB; reference: openssl dgst -sha256 + dd bs=1M conv=fsync of the same file\n",
+                static_cast<long long>(mebibytes));
+    auto reference = referenceSeconds(payload, work);
     report("phone -> PC", measure(pc, [&] { return sendToPc(phone, payload); }), reference);
+    reference = referenceSeconds(payload, work);
     report("PC -> phone", measure(pc, [&] { return pullFromPc(phone); }), reference);
     return 0;
 }

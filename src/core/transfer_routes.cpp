@@ -3,6 +3,7 @@
 #include "complete_once.h"
 #include "dorvo.h"
 #include "incoming.h"
+#include "platform/platform.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -118,6 +119,7 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
             return false;
         if (digest)
             digest->add(buffer);
+        platform::startWriteback(part.handle(), written, buffer.size());
         written += buffer.size();
         buffer.resize(0); // keeps the allocation for the next round
         target.file->bytes = written;

@@ -77,6 +77,10 @@ MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
 // Writes the file's data through to the disk. Throws std::runtime_error with the reason.
 void syncFile(const std::string& path);
 
+// Starts writing a range just written to an open file out to disk, without waiting for it, so
+// that a later syncFile has little left to do. Failures are ignored.
+void startWriteback(int fileDescriptor, long long offset, long long length);
+
 // Whether the system marks the entry as hidden: Windows' hidden attribute (the system attribute
 // alone does not count). False for an entry that cannot be read, and on systems where hiding is
 // only a matter of the name.

@@ -295,6 +295,11 @@ void syncFile(const std::string& path)
         failWithErrno("could not write " + path + " to disk", error);
 }
 
+void startWriteback(int fileDescriptor, long long offset, long long length)
+{
+    sync_file_range(fileDescriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 void onTerminationRequest(std::function<void()> handler)
 {
     sigset_t signals;

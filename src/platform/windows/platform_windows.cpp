@@ -329,6 +329,11 @@ MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
     fail("could not move " + from + " to " + to, error);
 }
 
+void startWriteback(int, long long, long long)
+{
+    // The cache manager's lazy writer already writes dirty pages out within about a second.
+}
+
 void syncFile(const std::string& path)
 {
     const HANDLE file = CreateFileW(windowsPath(path).c_str(), GENERIC_WRITE,
