@@ -14,7 +14,6 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
-#include <cstring>
 
 namespace dorvo {
 namespace {
