@@ -1,4 +1,5 @@
 #include "desktop/desktop_settings.h"
+#include "support/file_tree.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,21 +11,9 @@
 #include <nlohmann/json.hpp>
 
 using namespace dorvo;
+using namespace dorvo::testing;
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 // Runs with HOME and XDG_CONFIG_HOME pointing into a temporary folder, so the user folders and
@@ -61,11 +50,11 @@ private Q_SLOTS:
         QVERIFY(_home.isValid());
         qputenv("HOME", _home.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", home(QStringLiteral("config")).toUtf8());
-        writeFile(home(QStringLiteral("config/user-dirs.dirs")),
-                  "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
-                  "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-                  "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n"
-                  "XDG_PICTURES_DIR=\"$HOME/Photos\"\n");
+        QVERIFY(writeFile(home(QStringLiteral("config/user-dirs.dirs")),
+                          "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+                          "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                          "XDG_DOWNLOAD_DIR=\"$HOME/Incoming\"\n"
+                          "XDG_PICTURES_DIR=\"$HOME/Photos\"\n"));
     }
 
     void init()
@@ -208,7 +197,7 @@ private Q_SLOTS:
     void damagedFiles()
     {
         QFETCH(QByteArray, contents);
-        writeFile(settingsFile(), contents);
+        QVERIFY(writeFile(settingsFile(), contents));
         const auto settings = loaded();
         QTEST(settings->closeToTray(), "closeToTray");
         QTEST(settings->startHidden(), "startHidden");
@@ -275,7 +264,7 @@ private Q_SLOTS:
     void disabledEntry()
     {
         QFETCH(QByteArray, mark);
-        writeFile(autostartFile(), "[Desktop Entry]\nType=Application\n" + ourExecLine() + "\n" + mark + "\n");
+        QVERIFY(writeFile(autostartFile(), "[Desktop Entry]\nType=Application\n" + ourExecLine() + "\n" + mark + "\n"));
         const auto settings = loaded();
         QVERIFY(!settings->startWithWindows());
         QVERIFY(readFile(autostartFile()).contains(mark)); // loading leaves a disabled entry alone
@@ -287,20 +276,20 @@ private Q_SLOTS:
 
     void markInAnotherGroupDoesNotDisable()
     {
-        writeFile(autostartFile(), "[Desktop Entry]\n" + ourExecLine() + "\n[Desktop Action x]\nHidden=true\n");
+        QVERIFY(writeFile(autostartFile(), "[Desktop Entry]\n" + ourExecLine() + "\n[Desktop Action x]\nHidden=true\n"));
         QVERIFY(loaded()->startWithWindows());
     }
 
     void loadPointsAnOldEntryAtThisProgram()
     {
-        writeFile(autostartFile(), "[Desktop Entry]\nType=Application\nExec=\"/old/place/dorvo\" --autostart\n");
+        QVERIFY(writeFile(autostartFile(), "[Desktop Entry]\nType=Application\nExec=\"/old/place/dorvo\" --autostart\n"));
         QVERIFY(loaded()->startWithWindows());
         QVERIFY(readFile(autostartFile()).split('\n').contains(ourExecLine()));
     }
 
     void failedAutostartUpdateIsLoggedAndReadsOff()
     {
-        writeFile(home(QStringLiteral("config/autostart")), "not a folder");
+        QVERIFY(writeFile(home(QStringLiteral("config/autostart")), "not a folder"));
         const auto settings = loaded();
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^Dorvo: autostart update failed: ")));
         settings->setStartWithWindows(true);

@@ -1,5 +1,6 @@
 #include "core/dorvo.h"
 #include "core/iso_time.h"
+#include "support/file_tree.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -9,17 +10,10 @@
 #include <QTest>
 
 using namespace dorvo;
+using namespace dorvo::testing;
 using namespace std::chrono_literals;
 
 namespace {
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 Json readJson(const QString& path)
 {
     QFile file(path);
@@ -80,7 +74,7 @@ private Q_SLOTS:
 
     void startPreparesTheInbox()
     {
-        writeFile(inboxDir() + QStringLiteral("/.dorvo-parts/old.part"), "x");
+        QVERIFY(writeFile(inboxDir() + QStringLiteral("/.dorvo-parts/old.part"), "x"));
         {
             QFile old(inboxDir() + QStringLiteral("/.dorvo-parts/old.part"));
             QVERIFY(old.open(QIODevice::ReadWrite));
@@ -158,7 +152,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, contents);
         QFETCH(int, loaded);
-        writeFile(landedJson(), contents);
+        QVERIFY(writeFile(landedJson(), contents));
         const auto dorvo = started();
         QVERIFY(dorvo->ready);
         QCOMPARE(int(dorvo->landed.size()), loaded);
@@ -171,7 +165,7 @@ private Q_SLOTS:
         auto list = Json::array();
         for (int i = 0; i < 205; ++i)
             list.push_back(landedFile(i)->toJson());
-        writeFile(landedJson(), QByteArray::fromStdString(list.dump()));
+        QVERIFY(writeFile(landedJson(), QByteArray::fromStdString(list.dump())));
         const auto dorvo = started();
         QCOMPARE(dorvo->landed.size(), size_t(200));
         QCOMPARE(dorvo->landed.back()->name, QStringLiteral("file 199.txt"));

@@ -1,5 +1,6 @@
 #include "core/dorvo_exception.h"
 #include "core/send_sources.h"
+#include "support/file_tree.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,15 +11,9 @@
 #include <sys/stat.h>
 
 using namespace dorvo;
+using namespace dorvo::testing;
 
 namespace {
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray readAll(const SendSource& source)
 {
     const auto stream = source.open();
