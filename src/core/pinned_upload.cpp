@@ -55,7 +55,7 @@ public:
     // The connection, when it can carry another request.
     std::unique_ptr<QSslSocket> reusable();
 
-    QCoro::Task<HttpReply> run(QIODevice* body, qint64 length);
+    QCoro::Task<PutReply> run(QIODevice* body, qint64 length);
     void abort();
 
 private:
@@ -136,7 +136,7 @@ void PinnedPut::abort()
     _wakeup.notify();
 }
 
-QCoro::Task<HttpReply> PinnedPut::run(QIODevice* body, qint64 length)
+QCoro::Task<PutReply> PinnedPut::run(QIODevice* body, qint64 length)
 {
     connect(body, &QIODevice::readyRead, this, [this] { _wakeup.notify(); });
     auto connecting = connectEncrypted();
@@ -147,7 +147,7 @@ QCoro::Task<HttpReply> PinnedPut::run(QIODevice* body, qint64 length)
     auto replying = awaitReply();
     co_await replying;
     const auto& message = _reply.get();
-    co_return HttpReply{int(message.result_int()), QByteArray::fromStdString(message.body())};
+    co_return PutReply{int(message.result_int()), QByteArray::fromStdString(message.body())};
 }
 
 PinnedPut::~PinnedPut()
@@ -304,7 +304,7 @@ void UploadSockets::keep(const QString& key, std::unique_ptr<QSslSocket> socket)
     _idle.emplace(key, Idle{std::move(socket), watch});
 }
 
-QCoro::Task<HttpReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
+QCoro::Task<PutReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
                                  std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit,
                                  UploadSockets* sockets)
 {

@@ -25,7 +25,7 @@ struct UploadTarget {
     Headers headers;
 };
 
-struct HttpReply {
+struct PutReply {
     int status = 0;
     QByteArray body;
 };
@@ -56,7 +56,7 @@ private:
 // for the answer, several times cheaper per byte than QNetworkAccessManager's upload path. The
 // connection is taken from `sockets` when one is kept there and given back when it stays usable.
 // Failures to connect or to get a whole reply throw PeerNetworkError.
-QCoro::Task<HttpReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
+QCoro::Task<PutReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
                                  std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit,
                                  UploadSockets* sockets);
 

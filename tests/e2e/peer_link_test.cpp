@@ -5,7 +5,7 @@
 #include "core/dorvo_exception.h"
 #include "core/peer_client.h"
 #include "core/server.h"
-#include "support/fake_phone.h"
+#include "support/link.h"
 #include "support/http_replies.h"
 #include "support/settle.h"
 
@@ -21,62 +21,10 @@ using namespace dorvo::testing;
 using namespace std::chrono_literals;
 
 namespace {
-// A started controller in a data folder of its own, and a started phone.
-struct Link {
-    QTemporaryDir folder;
-    std::unique_ptr<Dorvo> pc;
-    std::unique_ptr<FakePhone> phone;
-
-    std::shared_ptr<Peer> phoneOnPc() const
-    {
-        const auto found = pc->peers.find(phone->me().id);
-        return found == pc->peers.end() ? nullptr : found->second;
-    }
-    Json peersFile() const
-    {
-        QFile file(folder.path() + QStringLiteral("/peers.json"));
-        return file.open(QIODevice::ReadOnly) ? Json::parse(file.readAll().toStdString()) : Json();
-    }
-};
-
-std::unique_ptr<Link> startLink(bool paired = true)
-{
-    auto link = std::make_unique<Link>();
-    seedIdentity(link->folder.path(), IdentityKind::pc);
-    link->pc = std::make_unique<Dorvo>(testConfig(link->folder.path()));
-    QCoro::waitFor(link->pc->start());
-    if (!link->pc->ready)
-        qFatal("the controller did not start: %s", qPrintable(link->pc->error.value_or(QString())));
-    link->phone = std::make_unique<FakePhone>();
-    QCoro::waitFor(link->phone->start());
-    if (paired) {
-        const auto outcome = settle(link->phone->pair(link->pc->pairingCode()));
-        if (outcome.error)
-            qFatal("pairing failed: %s", outcome.describe().constData());
-    }
-    return link;
-}
-
 // The error a request ended with, as a refusal.
 std::optional<DorvoException> refusal(const Outcome<Json>& outcome)
 {
     return outcome.errorAs<DorvoException>();
-}
-
-// Sends raw bytes over TLS to the server (in this process, so the loop keeps running) and
-// returns what came back once a whole reply, or the end of the connection, arrived.
-QByteArray rawExchange(int port, const QByteArray& request)
-{
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    QByteArray received;
-    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] { socket.write(request); });
-    QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { received += socket.readAll(); });
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
-    const bool ended = QTest::qWaitFor([&] { return !repliesIn(received).isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; },
-                    20000);
-    Q_UNUSED(ended) // a reply that never came shows as an empty result
-    return received;
 }
 
 // A port nobody listens on at the moment.

@@ -60,23 +60,6 @@ QStringList column(const Json& rows, const char* key)
     return values;
 }
 
-// Sends raw bytes over TLS to the server (in this process, so the loop keeps running) and
-// returns what came back once `replies` whole replies, or the end of the connection, arrived.
-QByteArray rawExchange(int port, const QByteArray& request, int replies)
-{
-    QSslSocket socket;
-    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
-    QByteArray received;
-    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] { socket.write(request); });
-    QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { received += socket.readAll(); });
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
-    const bool ended = QTest::qWaitFor(
-        [&] { return repliesIn(received).size() >= replies || socket.state() == QAbstractSocket::UnconnectedState; },
-        20000);
-    Q_UNUSED(ended) // missing replies show in the result
-    return received;
-}
-
 const QStringList fsRoutes = {
     QStringLiteral("GET /v1/fs/roots"),   QStringLiteral("GET /v1/fs/list"),    QStringLiteral("GET /v1/fs/search"),
     QStringLiteral("GET /v1/fs/thumb"),   QStringLiteral("GET /v1/fs/raw"),     QStringLiteral("POST /v1/fs/pull"),

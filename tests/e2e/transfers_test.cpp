@@ -5,7 +5,7 @@
 #include "core/dorvo_exception.h"
 #include "core/peer_client.h"
 #include "core/send_sources.h"
-#include "support/fake_phone.h"
+#include "support/link.h"
 #include "support/settle.h"
 #include "support/stalling_body.h"
 
@@ -19,30 +19,6 @@ using namespace dorvo;
 using namespace dorvo::testing;
 
 namespace {
-struct Link {
-    QTemporaryDir folder;
-    QTemporaryDir files;
-    std::unique_ptr<Dorvo> pc;
-    std::unique_ptr<FakePhone> phone;
-
-    std::shared_ptr<Peer> phoneOnPc() const { return pc->peers.find(phone->me().id)->second; }
-    QString inbox() const { return pc->inbox->dir(); }
-};
-
-std::unique_ptr<Link> startLink()
-{
-    auto link = std::make_unique<Link>();
-    seedIdentity(link->folder.path(), IdentityKind::pc);
-    link->pc = std::make_unique<Dorvo>(testConfig(link->folder.path()));
-    QCoro::waitFor(link->pc->start());
-    link->phone = std::make_unique<FakePhone>();
-    QCoro::waitFor(link->phone->start());
-    const auto paired = settle(link->phone->pair(link->pc->pairingCode()));
-    if (paired.error)
-        qFatal("pairing failed: %s", paired.describe().constData());
-    return link;
-}
-
 QByteArray patterned(qint64 size, char seed = 'a')
 {
     QByteArray bytes(size, Qt::Uninitialized);

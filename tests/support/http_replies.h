@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSslSocket>
+#include <QTest>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -38,6 +40,24 @@ inline QList<HttpReply> repliesIn(QByteArray bytes)
         bytes.remove(0, qsizetype(used));
     }
     return replies;
+}
+
+// Sends raw bytes over TLS to a server of this process (so the loop keeps running while it
+// waits) and returns what came back once `replies` whole replies, or the end of the
+// connection, arrived. Replies that never came are missing from the result.
+inline QByteArray rawExchange(int port, const QByteArray& request, int replies = 1)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QByteArray received;
+    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] { socket.write(request); });
+    QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    const bool ended = QTest::qWaitFor(
+        [&] { return repliesIn(received).size() >= replies || socket.state() == QAbstractSocket::UnconnectedState; },
+        20000);
+    Q_UNUSED(ended)
+    return received;
 }
 
 } // namespace dorvo::testing
