@@ -84,6 +84,20 @@ bool isLink(const QFileInfo& info)
     return info.isSymbolicLink() || info.isJunction();
 }
 
+// Walks the entries of a folder that peers may see (no links, nothing hidden) for as long as
+// `visit` returns true.
+template<typename Visit>
+void walkShown(const QString& folder, Visit visit)
+{
+    QDirIterator it(folder, listFilter);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (!isLink(info) && !hiddenEntry(info) && !visit(info))
+            return;
+    }
+}
+
 // Something is at the path, a dangling link included.
 bool taken(const QString& path)
 {
@@ -203,16 +217,11 @@ void copyInto(const QString& source, const QString& target, const QString& skip,
         }
         // A folder copied into itself must not meet its own copy on the way down.
         const QString ownCopy = top ? QFileInfo(target).canonicalFilePath() : skip;
-        QDirIterator entries(source, listFilter);
-        while (entries.hasNext()) {
-            entries.next();
-            const QFileInfo entry = entries.fileInfo();
-            if (isLink(entry) || hiddenEntry(entry))
-                continue;
-            if (entry.isDir() && entry.canonicalFilePath() == ownCopy)
-                continue;
-            copyInto(entry.filePath(), nativeJoin(target, entry.fileName()), ownCopy, copied, false);
-        }
+        walkShown(source, [&](const QFileInfo& entry) {
+            if (!entry.isDir() || entry.canonicalFilePath() != ownCopy)
+                copyInto(entry.filePath(), nativeJoin(target, entry.fileName()), ownCopy, copied, false);
+            return true;
+        });
         copied.folders.append(source);
     } else if (info.isFile()) {
         fs::copy_file(fsPath(source), fsPath(target), fs::copy_options::none, error);
@@ -479,15 +488,11 @@ std::vector<RemoteEntry> PcFiles::_childrenIn(const SharedRoot& root, const QStr
         refuse("That folder is gone", 404);
     const QString parent = normalRelative(path);
     std::vector<RemoteEntry> entries;
-    QDirIterator it(folder, listFilter);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (isLink(info) || hiddenEntry(info))
-            continue;
+    walkShown(folder, [&](const QFileInfo& info) {
         if (auto entry = _entry(root.id, _join(parent, info.fileName()), info))
             entries.push_back(std::move(*entry));
-    }
+        return true;
+    });
     if (entries.empty() && !QDir(folder).isReadable())
         refuse("That folder is gone", 404);
     return entries;
@@ -556,23 +561,16 @@ Json PcFiles::_searchIn(const std::vector<SharedRoot>& roots, const QString& que
                 continue;
         }
         // The same walk as `children`, but only the matches have their status read.
-        QDirIterator it(folder, listFilter);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            if (isLink(info) || hiddenEntry(info))
-                continue;
+        walkShown(folder, [&](const QFileInfo& info) {
             const QString lower = info.fileName().toLower();
             if (info.isDir() && !unsearchedFolders().contains(lower))
                 queue.emplace_back(root, _join(path, info.fileName()));
             if (lower.contains(needle)) {
-                if (auto entry = _entry(root->id, _join(path, info.fileName()), info)) {
+                if (auto entry = _entry(root->id, _join(path, info.fileName()), info))
                     found.push_back(entry->toJson());
-                    if (found.size() >= searchResultLimit)
-                        break;
-                }
             }
-        }
+            return found.size() < searchResultLimit;
+        });
     }
     return Json{{"entries", std::move(found)}, {"complete", complete}};
 }
