@@ -183,16 +183,16 @@ void Inbox::discard(const QString& transferId, const QString& fileId)
     QFile::remove(path);
 }
 
-GrowingDigest* Inbox::growingDigest(const QString& part, qint64 have)
+std::shared_ptr<GrowingDigest> Inbox::growingDigest(const QString& part, qint64 have)
 {
     auto& slot = _growing[part];
     if (have == 0)
-        slot = std::make_unique<GrowingDigest>();
+        slot = std::make_shared<GrowingDigest>();
     if (!slot || slot->bytes != have) {
         _growing.erase(part);
         return nullptr;
     }
-    return slot.get();
+    return slot;
 }
 
 QCoro::Task<QString> Inbox::digestOf(QString part, qint64 size)

@@ -52,7 +52,9 @@ public:
     // The digest to feed while bytes are appended to a part file that holds `have` bytes: a new
     // one when it is empty, the running one when that has seen exactly those bytes, else none
     // (the file is read again when it is confirmed).
-    GrowingDigest* growingDigest(const QString& part, qint64 have);
+    // Shared, so that an upload still running when its part file is discarded feeds a digest
+    // nobody will read rather than a freed one.
+    std::shared_ptr<GrowingDigest> growingDigest(const QString& part, qint64 have);
     // The part file's SHA-256: its growing digest when that has seen all `size` bytes, else
     // read from the file. Either way the growing digest is done with.
     QCoro::Task<QString> digestOf(QString part, qint64 size);
@@ -71,7 +73,7 @@ public:
 
 private:
     QString _dir;
-    std::map<QString, std::unique_ptr<GrowingDigest>> _growing;
+    std::map<QString, std::shared_ptr<GrowingDigest>> _growing;
 };
 
 } // namespace dorvo

@@ -108,7 +108,7 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 
     const auto write = std::make_shared<Write>(exchange);
     _writes[key] = write;
-    auto* digest = controller.inbox->growingDigest(target.part, have);
+    const auto digest = controller.inbox->growingDigest(target.part, have);
     qint64 written = have;
     QByteArray buffer;
     buffer.reserve(flushBytes + readAheadSlack);

@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, expectedOf);
         // The file on disk differs from what was fed, to tell which one was digested.
         const auto part = partWith(QStringLiteral("0"), "xyz");
-        auto* digest = _inbox->growingDigest(part, 0);
+        auto digest = _inbox->growingDigest(part, 0);
         QVERIFY(digest);
         digest->add(fed);
         if (resumedAt >= 0) {
