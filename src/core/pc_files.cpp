@@ -543,7 +543,9 @@ Json PcFiles::_searchIn(const std::vector<SharedRoot>& roots, const QString& que
         }
         if (now() > deadline || found.size() >= searchResultLimit)
             break;
-        const auto [root, path] = queue.front();
+        // Not a structured binding: the walk's lambda captures both, which clang refuses.
+        const SharedRoot* root = queue.front().first;
+        const QString path = queue.front().second;
         queue.pop_front();
         // Folders below the top were met while walking without following links; the check that
         // the folder still lies inside its place guards against a link put there meanwhile.
