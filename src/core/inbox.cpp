@@ -185,14 +185,15 @@ void Inbox::discard(const QString& transferId, const QString& fileId)
 
 std::shared_ptr<GrowingDigest> Inbox::growingDigest(const QString& part, qint64 have)
 {
-    auto& slot = _growing[part];
     if (have == 0)
-        slot = std::make_shared<GrowingDigest>();
-    if (!slot || slot->bytes != have) {
-        _growing.erase(part);
+        return _growing[part] = std::make_shared<GrowingDigest>();
+    const auto found = _growing.find(part);
+    if (found == _growing.end())
         return nullptr;
-    }
-    return slot;
+    if (found->second->bytes == have)
+        return found->second;
+    _growing.erase(found);
+    return nullptr;
 }
 
 QCoro::Task<QString> Inbox::digestOf(QString part, qint64 size)

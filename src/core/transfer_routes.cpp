@@ -14,8 +14,6 @@ namespace dorvo {
 namespace {
 // The part file grows in appends of this size; reading from the network waits meanwhile.
 constexpr qsizetype flushBytes = 1 << 20;
-// Room for the last piece read before a flush, so the buffer is allocated once.
-constexpr qsizetype readAheadSlack = HttpLimits{}.readAheadBytes;
 
 qint64 lengthOf(const QString& path)
 {
@@ -111,7 +109,8 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
     const auto digest = controller.inbox->growingDigest(target.part, have);
     qint64 written = have;
     QByteArray buffer;
-    buffer.reserve(flushBytes + readAheadSlack);
+    // Room for the last piece read before a flush, so the buffer is allocated once.
+    buffer.reserve(flushBytes + limits.readAheadBytes);
     const auto flush = [&] {
         if (buffer.isEmpty())
             return true;
