@@ -5,8 +5,8 @@
 // Usage: pc_files_bench <work folder> [search|list|thumbs]...
 // Trees and photos are generated once in the work folder and reused by later runs.
 
-#include "core/pc_files.h"
-#include "core/thumbs.h"
+#include "core/files/pc_files.h"
+#include "core/files/thumbs.h"
 #include "desktop/desktop_settings.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 // flushes the file to disk as well).
 // Usage: transfer_bench <dorvo binary> [MiB, default 1024] [work folder]
 
-#include "core/save_file.h"
-#include "core/send_sources.h"
+#include "core/base/save_file.h"
+#include "core/transfers/send_sources.h"
 #include "platform/platform.h"
 #include "support/fake_phone.h"
 #include "support/file_tree.h"

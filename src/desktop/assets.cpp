@@ -1,6 +1,6 @@
 #include "assets.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <QCoreApplication>
 #include <QDir>

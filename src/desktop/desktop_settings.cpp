@@ -1,9 +1,9 @@
 #include "desktop_settings.h"
 
-#include "core/digest.h"
-#include "core/json_fields.h"
-#include "core/log.h"
-#include "core/save_file.h"
+#include "core/base/digest.h"
+#include "core/base/json_fields.h"
+#include "core/base/log.h"
+#include "core/base/save_file.h"
 #include "platform/platform.h"
 
 #include <QDir>

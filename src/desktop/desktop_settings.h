@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/places.h"
+#include "core/records/places.h"
 
 #include <QObject>
 #include <QString>

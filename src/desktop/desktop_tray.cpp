@@ -1,7 +1,7 @@
 #include "desktop_tray.h"
 
-#include "core/dorvo.h"
-#include "core/log.h"
+#include "core/controller/dorvo.h"
+#include "core/base/log.h"
 #include "assets.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "native_services.h"
 
-#include "core/video_thumbnail_service.h"
+#include "core/files/video_thumbnail_service.h"
 #include "desktop/assets.h"
 #include "platform/platform.h"
 

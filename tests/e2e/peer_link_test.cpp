@@ -1,10 +1,10 @@
 // The peer link end to end: a started controller and a fake phone talking HTTPS on loopback.
 
-#include "core/discovery.h"
-#include "core/dorvo.h"
-#include "core/dorvo_exception.h"
-#include "core/peer_client.h"
-#include "core/server.h"
+#include "core/link/discovery.h"
+#include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
+#include "core/link/peer_client.h"
+#include "core/controller/server.h"
 #include "support/link.h"
 #include "support/http_replies.h"
 #include "support/settle.h"

@@ -1,12 +1,12 @@
 // The shared-folder routes end to end: a started controller sharing a temporary tree, and a
 // fake phone that pairs and browses it over HTTPS on loopback.
 
-#include "core/digest.h"
-#include "core/dorvo.h"
-#include "core/dorvo_exception.h"
-#include "core/inbox.h"
-#include "core/pc_files.h"
-#include "core/peer_client.h"
+#include "core/base/digest.h"
+#include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
+#include "core/transfers/inbox.h"
+#include "core/files/pc_files.h"
+#include "core/link/peer_client.h"
 #include "desktop/desktop_settings.h"
 #include "platform/platform.h"
 #include "support/canary.h"

@@ -1,10 +1,10 @@
 // Files moving both ways between a started controller and a fake phone over HTTPS on loopback.
 
-#include "core/digest.h"
-#include "core/dorvo.h"
-#include "core/dorvo_exception.h"
-#include "core/peer_client.h"
-#include "core/send_sources.h"
+#include "core/base/digest.h"
+#include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
+#include "core/link/peer_client.h"
+#include "core/transfers/send_sources.h"
 #include "support/link.h"
 #include "support/settle.h"
 #include "support/stalling_body.h"

@@ -1,6 +1,6 @@
 // Presence datagrams come from anyone on the network: parsing must never crash, and whatever it
 // accepts must be an announcement this program could have sent.
-#include "core/discovery.h"
+#include "core/link/discovery.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // A controller and server without sockets for the fuzz targets: requests go in as raw bytes
 // through an in-memory stream, replies come out as raw bytes.
 
-#include "core/dorvo.h"
-#include "core/identity.h"
-#include "core/server.h"
+#include "core/controller/dorvo.h"
+#include "core/link/identity.h"
+#include "core/controller/server.h"
 #include "support/buffer_device.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "fake_phone.h"
 
-#include "core/identity.h"
-#include "core/save_file.h"
-#include "core/server.h"
+#include "core/link/identity.h"
+#include "core/base/save_file.h"
+#include "core/controller/server.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

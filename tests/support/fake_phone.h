@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/dorvo.h"
-#include "core/peer_client.h"
+#include "core/controller/dorvo.h"
+#include "core/link/peer_client.h"
 
 #include <QByteArray>
 #include <QList>

@@ -2,8 +2,8 @@
 
 // Small helpers for tests that build folder trees on disk.
 
-#include "core/dorvo_exception.h"
-#include "core/json_fields.h"
+#include "core/base/dorvo_exception.h"
+#include "core/base/json_fields.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>

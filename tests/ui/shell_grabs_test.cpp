@@ -1,5 +1,5 @@
-#include "core/dorvo.h"
-#include "core/theme.h"
+#include "core/controller/dorvo.h"
+#include "ui/common/theme.h"
 #include "desktop/desktop_settings.h"
 #include "ui/engine_setup.h"
 

@@ -1,4 +1,4 @@
-#include "core/dorvo.h"
+#include "core/controller/dorvo.h"
 
 #include <QFile>
 #include <QSignalSpy>

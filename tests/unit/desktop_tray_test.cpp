@@ -1,4 +1,4 @@
-#include "core/dorvo.h"
+#include "core/controller/dorvo.h"
 #include "desktop/desktop_tray.h"
 
 #include <QSignalSpy>

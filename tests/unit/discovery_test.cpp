@@ -1,4 +1,4 @@
-#include "core/discovery.h"
+#include "core/link/discovery.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>

@@ -1,5 +1,5 @@
-#include "core/format.h"
-#include "core/theme.h"
+#include "core/base/format.h"
+#include "ui/common/theme.h"
 
 #include <QTest>
 

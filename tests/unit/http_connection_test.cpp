@@ -1,6 +1,6 @@
 // Request framing and reply writing of one connection, driven through an in-memory stream.
 
-#include "core/http_connection.h"
+#include "core/link/http_connection.h"
 #include "support/buffer_device.h"
 #include "support/http_replies.h"
 

@@ -1,6 +1,6 @@
-#include "core/certificate.h"
-#include "core/identity.h"
-#include "core/random_token.h"
+#include "core/link/certificate.h"
+#include "core/link/identity.h"
+#include "core/base/random_token.h"
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>

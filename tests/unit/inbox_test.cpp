@@ -1,5 +1,5 @@
-#include "core/clock.h"
-#include "core/inbox.h"
+#include "core/base/clock.h"
+#include "core/transfers/inbox.h"
 #include "platform/platform.h"
 #include "support/file_tree.h"
 

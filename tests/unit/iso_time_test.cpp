@@ -1,4 +1,4 @@
-#include "core/iso_time.h"
+#include "core/base/iso_time.h"
 
 #include <QDateTime>
 #include <QTest>

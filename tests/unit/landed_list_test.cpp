@@ -1,5 +1,5 @@
-#include "core/dorvo.h"
-#include "core/iso_time.h"
+#include "core/controller/dorvo.h"
+#include "core/base/iso_time.h"
 #include "support/file_tree.h"
 
 #include <QCoro/QCoroTask>

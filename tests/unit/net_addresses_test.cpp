@@ -1,4 +1,4 @@
-#include "core/net_addresses.h"
+#include "core/link/net_addresses.h"
 
 #include <QHostAddress>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // Pairing and the table of trusted peers, on a controller that is not started.
 
-#include "core/dorvo.h"
-#include "core/dorvo_exception.h"
-#include "core/events.h"
-#include "core/peer.h"
-#include "core/random_token.h"
+#include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
+#include "core/records/events.h"
+#include "core/records/peer.h"
+#include "core/base/random_token.h"
 
 #include <QFile>
 #include <QSignalSpy>

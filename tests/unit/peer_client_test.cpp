@@ -1,7 +1,7 @@
-#include "core/certificate.h"
-#include "core/dorvo_exception.h"
-#include "core/identity.h"
-#include "core/peer_client.h"
+#include "core/link/certificate.h"
+#include "core/base/dorvo_exception.h"
+#include "core/link/identity.h"
+#include "core/link/peer_client.h"
 
 #include "../support/scripted_https_server.h"
 #include "../support/settle.h"

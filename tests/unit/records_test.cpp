@@ -1,7 +1,7 @@
-#include "core/landed_file.h"
-#include "core/peer.h"
-#include "core/remote_entry.h"
-#include "core/transfer.h"
+#include "core/records/landed_file.h"
+#include "core/records/peer.h"
+#include "core/records/remote_entry.h"
+#include "core/records/transfer.h"
 
 #include <QTest>
 

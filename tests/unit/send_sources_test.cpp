@@ -1,5 +1,5 @@
-#include "core/dorvo_exception.h"
-#include "core/send_sources.h"
+#include "core/base/dorvo_exception.h"
+#include "core/transfers/send_sources.h"
 #include "support/file_tree.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // on standard output: "claimed" when it may run, "show" each time a later copy pokes it. A copy
 // told by the first to end exits with code 0 without printing.
 
-#include "core/detached.h"
+#include "core/base/detached.h"
 #include "desktop/single_instance.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "core/terminal_qr.h"
+#include "desktop/terminal_qr.h"
 
 #include <QImage>
 #include <QProcess>

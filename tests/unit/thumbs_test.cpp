@@ -1,5 +1,5 @@
-#include "core/pc_files.h"
-#include "core/thumbs.h"
+#include "core/files/pc_files.h"
+#include "core/files/thumbs.h"
 #include "desktop/desktop_settings.h"
 #include "support/file_tree.h"
 

@@ -1,4 +1,4 @@
-#include "core/video_thumbnail_service.h"
+#include "core/files/video_thumbnail_service.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

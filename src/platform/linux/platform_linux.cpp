@@ -1,6 +1,6 @@
 #include "platform/platform.h"
 
-#include "core/log.h"
+#include "core/base/log.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,6 +1,6 @@
 #include "painted_items.h"
 
-#include "core/theme.h"
+#include "ui/common/theme.h"
 #include "ticket_geometry.h"
 
 #include <QGraphicsBlurEffect>

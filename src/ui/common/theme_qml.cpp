@@ -1,7 +1,7 @@
 #include "theme_qml.h"
 
-#include "core/format.h"
-#include "core/theme.h"
+#include "core/base/format.h"
+#include "ui/common/theme.h"
 
 #include <algorithm>
 

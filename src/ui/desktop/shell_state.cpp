@@ -1,6 +1,6 @@
 #include "shell_state.h"
 
-#include "core/dorvo.h"
+#include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
 
 namespace dorvo {

@@ -1,0 +1,206 @@
+#include "core/controller/server.h"
+
+#include "core/controller/dorvo.h"
+#include "core/base/log.h"
+
+#include <QSslSocket>
+
+namespace dorvo {
+namespace {
+const QByteArray jsonType = QByteArrayLiteral("application/json; charset=utf-8");
+
+std::optional<QString> headerText(const HttpExchange& exchange, QByteArrayView name)
+{
+    const auto value = exchange.header(name);
+    return value ? std::optional(QString::fromUtf8(*value)) : std::nullopt;
+}
+
+// Status and message of the reply for a failure: refusals carry their own status, anything
+// else is the server's fault.
+std::pair<int, QString> errorReply(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DorvoException& e) {
+        return {e.status().value_or(400), e.message()};
+    } catch (...) {
+        return {500, errorText(failure)};
+    }
+}
+
+QString ipv4Text(const QHostAddress& address)
+{
+    bool ok = false;
+    const auto v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : QString();
+}
+} // namespace
+
+DorvoServer::DorvoServer(Dorvo& owner, int firstPort, int portCount, QObject* parent)
+    : QObject(parent), controller(owner), _firstPort(firstPort), _portCount(portCount)
+{
+    addBuiltInRoutes();
+}
+
+DorvoServer::~DorvoServer() = default;
+
+void DorvoServer::start()
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(controller.me->serverContext());
+    QString lastError = QStringLiteral("no port to try");
+    for (int i = 0; i < std::max(_portCount, 1); ++i) {
+        if (server->listen(QHostAddress::AnyIPv4, quint16(_firstPort + i))) {
+            connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &DorvoServer::onPendingConnection);
+            _server = std::move(server);
+            return;
+        }
+        lastError = server->errorString();
+    }
+    throw DorvoException(QStringLiteral("Could not open a port: ") + lastError);
+}
+
+int DorvoServer::port() const
+{
+    return _server ? _server->serverPort() : _firstPort;
+}
+
+void DorvoServer::route(const QByteArray& method, const QByteArray& path, Route handler)
+{
+    _routes[{method, path}] = std::move(handler);
+}
+
+void DorvoServer::routePrefix(const QByteArray& prefix, Route handler)
+{
+    _prefixRoutes.emplace_back(prefix, std::move(handler));
+}
+
+void DorvoServer::onPendingConnection()
+{
+    while (auto* socket = _server->nextPendingConnection()) {
+        if (_connections >= maxConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        serve(socket, ipv4Text(socket->peerAddress()));
+    }
+}
+
+HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddress)
+{
+    ++_connections;
+    auto* connection = new HttpConnection(device, remoteAddress, limits,
+                                          [this](HttpExchange& exchange) { return _handle(exchange); }, this);
+    connect(connection, &HttpConnection::finished, this, [this, connection] {
+        --_connections;
+        connection->deleteLater();
+    });
+    return connection;
+}
+
+QCoro::Task<> DorvoServer::_handle(HttpExchange& exchange)
+{
+    Q_EMIT requestReceived(exchange.method(), exchange.path());
+    std::exception_ptr failure;
+    try {
+        co_await dispatch(exchange);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    try {
+        const auto [status, message] = errorReply(failure);
+        _json(exchange, Json{{"error", jsonText(message)}}, status);
+    } catch (...) {
+        // The reply was already under way or the connection is gone: given up after one try.
+    }
+}
+
+QCoro::Task<> DorvoServer::dispatch(HttpExchange& exchange)
+{
+    const auto& method = exchange.method();
+    const auto path = exchange.path();
+
+    if (method == "GET" && path == "/v1/info") {
+        auto info = controller.me->publicInfo();
+        info["v"] = 1;
+        _json(exchange, info);
+        co_return;
+    }
+    if (method == "POST" && path == "/v1/pair") {
+        const auto body = co_await _body(exchange);
+        _json(exchange, controller.acceptPairing(body, exchange.remoteAddress()));
+        co_return;
+    }
+
+    const auto peer = controller.authenticate(headerText(exchange, "x-dorvo-id"), headerText(exchange, "x-dorvo-key"));
+    if (!peer) {
+        try {
+            co_await exchange.discardBody();
+        } catch (...) {
+        }
+        _json(exchange, Json{{"error", "Not paired"}}, 401);
+        co_return;
+    }
+    controller.touchPeer(peer, exchange.remoteAddress());
+
+    if (const auto found = _routes.find({method, path}); found != _routes.end()) {
+        co_await found->second(exchange, peer);
+        co_return;
+    }
+    for (const auto& [prefix, handler] : _prefixRoutes) {
+        if (path.startsWith(prefix)) {
+            co_await handler(exchange, peer);
+            co_return;
+        }
+    }
+    _json(exchange, Json{{"error", "Not found"}}, 404);
+}
+
+void DorvoServer::addBuiltInRoutes()
+{
+    route("POST", "/v1/hello", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
+        const auto body = co_await _body(exchange);
+        controller.peerHello(peer, optionalInteger(body, "port"), optionalText(body, "name"));
+        _json(exchange, Json{
+                            {"port", port()},
+                            {"name", jsonText(controller.me->name)},
+                            {"browse", controller.offersBrowsing()},
+                        });
+    });
+    route("POST", "/v1/unpair", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
+        co_await exchange.discardBody();
+        controller.removePeer(peer, false);
+        _json(exchange, Json{{"ok", true}});
+    });
+    addTransferRoutes();
+    routePrefix("/v1/fs/", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) { return _fs(exchange, std::move(peer)); });
+}
+
+QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)
+{
+    const auto bytes = co_await exchange.readAll(maxJsonBytes);
+    if (bytes.isEmpty())
+        co_return Json::object();
+    auto json = Json::parse(bytes.constBegin(), bytes.constEnd());
+    if (!json.is_object())
+        throw DorvoException(QStringLiteral("Bad request"));
+    co_return json;
+}
+
+void DorvoServer::_json(HttpExchange& exchange, const Json& object, int status)
+{
+    const auto bytes = QByteArray::fromStdString(object.dump());
+    if (exchange.headersSent())
+        throw std::logic_error("Header already sent");
+    exchange.reply(status, jsonType, bytes);
+}
+
+void DorvoServer::_bytes(HttpExchange& exchange, const QByteArray& bytes, const QByteArray& contentType)
+{
+    exchange.reply(200, contentType, bytes, {{QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("private, max-age=600")}});
+}
+
+} // namespace dorvo

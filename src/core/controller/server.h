@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/link/http_connection.h"
+#include "core/base/json_fields.h"
+#include "core/records/peer.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QSslServer>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace dorvo {
+
+class Dorvo;
+
+// The listening side of the peer link: HTTPS on the first free port of a range, every
+// request authenticated against the paired peers and dispatched to its route.
+//
+// Routes that need a paired caller are registered with `route` (or `routePrefix` for a
+// family such as "/v1/fs/"); the handler gets the exchange and the authenticated peer and
+// writes its own reply with `_json`, `_bytes` or the exchange's streaming calls. Whatever it
+// throws becomes the error reply.
+class DorvoServer : public QObject {
+    Q_OBJECT
+
+public:
+    using Route = std::function<QCoro::Task<>(HttpExchange&, std::shared_ptr<Peer>)>;
+
+    static constexpr int defaultFirstPort = 53470;
+    static constexpr int defaultPortCount = 10;
+    // JSON request bodies are read whole before decoding; anything larger is refused.
+    static constexpr qsizetype maxJsonBytes = 1024 * 1024;
+    // Connections beyond this are closed as they arrive.
+    static constexpr int defaultMaxConnections = 64;
+
+    explicit DorvoServer(Dorvo& controller, int firstPort = defaultFirstPort, int portCount = defaultPortCount,
+                         QObject* parent = nullptr);
+    ~DorvoServer() override;
+
+    Dorvo& controller;
+    HttpLimits limits;
+    int maxConnections = defaultMaxConnections;
+
+    // Listens on all IPv4 interfaces at the first free port of the range. Throws
+    // DorvoException "Could not open a port: …" when none is free.
+    void start();
+    // The listening port; the first port of the range while not listening.
+    int port() const;
+    int connectionCount() const { return _connections; }
+
+    void route(const QByteArray& method, const QByteArray& path, Route handler);
+    void routePrefix(const QByteArray& prefix, Route handler);
+
+    // Serves one already-open byte stream; the server's own sockets come through here, tests
+    // and fuzzers hand in any QIODevice.
+    HttpConnection* serve(QIODevice* device, const QString& remoteAddress);
+
+    // Answers one request; never throws.
+    QCoro::Task<> _handle(HttpExchange& exchange);
+    // The shared-folder routes under "/v1/fs/" (fs_routes.cpp).
+    QCoro::Task<> _fs(HttpExchange& exchange, std::shared_ptr<Peer> peer);
+    // The body as a JSON object: empty gives {}, another JSON value is 400 "Bad request",
+    // malformed JSON throws the parser's error.
+    QCoro::Task<Json> _body(HttpExchange& exchange);
+    // Throws "Header already sent" when a reply is under way.
+    static void _json(HttpExchange& exchange, const Json& object, int status = 200);
+    static void _bytes(HttpExchange& exchange, const QByteArray& bytes, const QByteArray& contentType);
+
+    // PUT /v1/data: appends the body to the file's part file from the offset the PC holds.
+    QCoro::Task<> _data(HttpExchange& exchange, QString peerId);
+
+Q_SIGNALS:
+    // A request's header arrived (before authentication).
+    void requestReceived(QByteArray method, QByteArray path);
+
+private:
+    QCoro::Task<> dispatch(HttpExchange& exchange);
+    void onPendingConnection();
+    void addBuiltInRoutes();
+    void addTransferRoutes();
+
+    // One running upload per transfer id + "/" + file id.
+    struct Write;
+    std::map<QString, std::shared_ptr<Write>> _writes;
+
+    int _firstPort;
+    int _portCount;
+    std::unique_ptr<QSslServer> _server;
+    std::map<std::pair<QByteArray, QByteArray>, Route> _routes;
+    std::vector<std::pair<QByteArray, Route>> _prefixRoutes;
+    int _connections = 0;
+};
+
+} // namespace dorvo

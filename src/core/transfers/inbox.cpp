@@ -1,0 +1,276 @@
+#include "core/transfers/inbox.h"
+
+#include "core/base/clock.h"
+#include "core/base/digest.h"
+#include "platform/platform.h"
+#include "core/base/worker.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace dorvo {
+namespace {
+using namespace std::chrono_literals;
+
+constexpr qsizetype maxNameLength = 180;
+constexpr auto partLifetime = 72h;
+constexpr qint64 chunkSize = 1 << 20;
+constexpr int maxLandingAttempts = 100000;
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+std::filesystem::path nativePath(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// Whether anything (file, folder, link, even a dangling one) has this path.
+bool entryExists(const QString& path)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(nativePath(path), error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        fail(QStringLiteral("Exists failed: ") + path + QStringLiteral(": ") + QString::fromStdString(error.message()));
+    return status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::none;
+}
+
+// Cuts to at most `length` code units without splitting a surrogate pair.
+QString leftWhole(const QString& text, qsizetype length)
+{
+    if (length > 0 && length < text.size() && text[length - 1].isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+// Every character outside A-Z, a-z, 0-9, "_" and "-" becomes "_".
+QString safeId(QString id)
+{
+    for (auto& c : id) {
+        const auto u = c.unicode();
+        const bool letter = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (!letter && !(u >= '0' && u <= '9') && u != '_' && u != '-')
+            c = u'_';
+    }
+    return id;
+}
+
+// Removes all trailing dots and spaces. (Names are made on worker threads too, so no shared
+// regular expression object.)
+void chopTrailingDotsAndSpaces(QString& name)
+{
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+}
+
+// Copies the part file to `target` unless something is there already (false then). The
+// target is created exclusively, so a concurrent landing can never be overwritten.
+bool copyWithoutReplacing(const QString& part, const QString& target)
+{
+    QFile source(part);
+    if (!source.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("could not read ") + part + QStringLiteral(": ") + source.errorString());
+    QFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (entryExists(target))
+            return false;
+        fail(QStringLiteral("could not create ") + target + QStringLiteral(": ") + copy.errorString());
+    }
+    QByteArray buffer;
+    while (!source.atEnd()) {
+        buffer = source.read(chunkSize);
+        if (buffer.isEmpty() && source.error() != QFileDevice::NoError)
+            break;
+        if (copy.write(buffer) != buffer.size())
+            break;
+    }
+    const bool complete = source.error() == QFileDevice::NoError && copy.error() == QFileDevice::NoError
+                          && copy.flush() && copy.size() == source.size();
+    if (!complete) {
+        const auto reason = copy.error() != QFileDevice::NoError ? copy.errorString() : source.errorString();
+        copy.remove();
+        fail(QStringLiteral("could not copy ") + part + QStringLiteral(" to ") + target + QStringLiteral(": ") + reason);
+    }
+    copy.close();
+    platform::syncFile(target.toStdString());
+    return true;
+}
+} // namespace
+
+QString sanitizeName(const QString& offered)
+{
+    static const QStringList reserved{
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("LPT1"),
+        QStringLiteral("LPT2"), QStringLiteral("LPT3")};
+
+    auto name = offered;
+    name.replace(u'\\', u'/');
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    for (auto& c : name) {
+        if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
+            c = u'_';
+    }
+    name = name.trimmed();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    chopTrailingDotsAndSpaces(name);
+
+    const auto dot = name.lastIndexOf(u'.');
+    if (name.isEmpty() || reserved.contains((dot < 0 ? name : name.left(dot)).toUpper()))
+        name.prepend(QStringLiteral("file_"));
+
+    if (name.size() > maxNameLength) {
+        const auto extensionAt = name.lastIndexOf(u'.');
+        const auto extension = extensionAt < 0 ? QString() : name.mid(extensionAt);
+        if (extension.size() < maxNameLength) {
+            name = leftWhole(name, maxNameLength - extension.size()) + extension;
+        } else {
+            // The extension alone is too long to keep: the name is simply cut.
+            name = leftWhole(name, maxNameLength);
+            chopTrailingDotsAndSpaces(name);
+        }
+    }
+    return name;
+}
+
+Inbox::Inbox(QString dir) : _dir(std::move(dir)) {}
+
+QString Inbox::partsDir() const
+{
+    return QDir(_dir).filePath(QStringLiteral(".dorvo-parts"));
+}
+
+void Inbox::prepare() const
+{
+    const auto parts = partsDir();
+    if (!QDir().mkpath(parts))
+        fail(QStringLiteral("could not create the folder ") + parts);
+    if (!QDir(parts).isReadable())
+        fail(QStringLiteral("could not read the folder ") + parts);
+
+    const auto limitMs = std::chrono::duration_cast<std::chrono::milliseconds>((now() - partLifetime).time_since_epoch());
+    const auto limit = QDateTime::fromMSecsSinceEpoch(limitMs.count());
+    QDirIterator entries(parts, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        const auto entry = entries.nextFileInfo();
+        if (!entry.isSymLink() && entry.isFile() && entry.lastModified() < limit)
+            QFile::remove(entry.filePath()); // a file that stays is tried again at the next start
+    }
+}
+
+QString Inbox::part(const QString& transferId, const QString& fileId) const
+{
+    return QDir(partsDir()).filePath(safeId(transferId) + u'-' + safeId(fileId) + QStringLiteral(".part"));
+}
+
+void Inbox::discard(const QString& transferId, const QString& fileId)
+{
+    const auto path = part(transferId, fileId);
+    _growing.erase(path);
+    QFile::remove(path);
+}
+
+std::shared_ptr<GrowingDigest> Inbox::growingDigest(const QString& part, qint64 have)
+{
+    if (have == 0)
+        return _growing[part] = std::make_shared<GrowingDigest>();
+    const auto found = _growing.find(part);
+    if (found == _growing.end())
+        return nullptr;
+    if (found->second->bytes == have)
+        return found->second;
+    _growing.erase(found);
+    return nullptr;
+}
+
+QCoro::Task<QString> Inbox::digestOf(QString part, qint64 size)
+{
+    const auto node = _growing.extract(part);
+    if (!node.empty() && node.mapped()->bytes == size)
+        co_return node.mapped()->sha.hex();
+    auto hashing = hashOf(part);
+    co_return co_await hashing;
+}
+
+QCoro::Task<QString> Inbox::hashOf(QString path)
+{
+    auto task = onWorker([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
+        Sha256 digest;
+        while (!file.atEnd()) {
+            const auto chunk = file.read(chunkSize);
+            if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+                fail(QStringLiteral("could not read ") + path + QStringLiteral(": ") + file.errorString());
+            digest.add(chunk);
+        }
+        return digest.hex();
+    });
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<QString> Inbox::finalize(QString part, QString offeredName, std::optional<QString> destination) const
+{
+    auto task = onWorker(
+        [inbox = Inbox(_dir), part, offeredName, destination] { return inbox._land(part, offeredName, destination); });
+    co_return co_await std::move(task);
+}
+
+QString Inbox::_land(const QString& part, const QString& offeredName, const std::optional<QString>& destination) const
+{
+    const auto folder = destination && QFileInfo(*destination).isDir() ? *destination : _dir;
+    // Through UTF-8 and back once, so that every later conversion of the name gives the same bytes.
+    const auto name = QString::fromUtf8(sanitizeName(offeredName).toUtf8());
+
+    // The data reaches the disk before the name does: a landed file is whole after a crash.
+    platform::syncFile(part.toStdString());
+    bool copying = false;
+    for (int attempt = 0; attempt < maxLandingAttempts; ++attempt) {
+        // Another landing may take the picked name before the move: then the next one is tried.
+        const auto target = _uniquePath(folder, name);
+        if (!copying) {
+            switch (platform::moveWithoutReplacing(part.toStdString(), target.toStdString())) {
+            case platform::MoveOutcome::moved:
+                return target;
+            case platform::MoveOutcome::targetExists:
+                continue;
+            case platform::MoveOutcome::mustCopy:
+                copying = true;
+                break;
+            }
+        }
+        if (copyWithoutReplacing(part, target)) {
+            QFile::remove(part); // one left behind goes with the clean-up of old part files
+            return target;
+        }
+    }
+    fail(QStringLiteral("no free name for ") + name + QStringLiteral(" in ") + folder);
+}
+
+QString Inbox::_uniquePath(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    const auto dot = name.lastIndexOf(u'.');
+    const auto stem = dot < 0 ? name : name.left(dot);
+    const auto extension = dot < 0 ? QString() : name.mid(dot);
+    auto candidate = dir.filePath(name);
+    for (int n = 1; entryExists(candidate); ++n)
+        candidate = dir.filePath(stem + QStringLiteral(" (") + QString::number(n) + u')' + extension);
+    return candidate;
+}
+
+} // namespace dorvo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/base/digest.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace dorvo {
+
+// Makes a name offered by a peer safe to create on Windows (and so everywhere): no folder
+// part, no reserved characters or device names, no leading dots, no trailing dots or spaces,
+// at most 180 UTF-16 code units.
+QString sanitizeName(const QString& name);
+
+// The SHA-256 of a part file, fed with the bytes as they are appended to it.
+struct GrowingDigest {
+    Sha256 sha;
+    qint64 bytes = 0;
+
+    void add(QByteArrayView appended)
+    {
+        sha.add(appended);
+        bytes += appended.size();
+    }
+};
+
+// The folder where received files land, with its working folder ".dorvo-parts" for the part
+// files of transfers in progress.
+class Inbox {
+public:
+    explicit Inbox(QString dir);
+
+    const QString& dir() const { return _dir; }
+    QString partsDir() const;
+
+    // Creates the parts folder and deletes the part files last written more than 3 days ago.
+    // Throws when the parts folder cannot be created or read.
+    void prepare() const;
+
+    // Where the bytes of one file of an incoming transfer gather (nothing is created).
+    QString part(const QString& transferId, const QString& fileId) const;
+    // Deletes that part file if there is one.
+    void discard(const QString& transferId, const QString& fileId);
+
+    // SHA-256 of the file's contents as 64 lower-case hex digits, read on a worker thread.
+    static QCoro::Task<QString> hashOf(QString path);
+
+    // The digest to feed while bytes are appended to a part file that holds `have` bytes: a new
+    // one when it is empty, the running one when that has seen exactly those bytes, else none
+    // (the file is read again when it is confirmed).
+    // Shared, so that an upload still running when its part file is discarded feeds a digest
+    // nobody will read rather than a freed one.
+    std::shared_ptr<GrowingDigest> growingDigest(const QString& part, qint64 have);
+    // The part file's SHA-256: its growing digest when that has seen all `size` bytes, else
+    // read from the file. Either way the growing digest is done with.
+    QCoro::Task<QString> digestOf(QString part, qint64 size);
+
+    // Moves a finished part file to a free name in the destination folder (the inbox when
+    // there is none or it is gone) and gives its final path. Never replaces anything, even
+    // when other landings into the same folder run at the same time. Runs on a worker thread.
+    QCoro::Task<QString> finalize(QString part, QString offeredName, std::optional<QString> destination) const;
+
+    // The same, on the calling thread.
+    QString _land(const QString& part, const QString& offeredName, const std::optional<QString>& destination) const;
+
+    // The first path in `folder` for `name`, or for "stem (n).ext" with n = 1, 2, ..., where
+    // nothing exists yet. Throws "Exists failed" when the test itself fails.
+    static QString _uniquePath(const QString& folder, const QString& name);
+
+private:
+    QString _dir;
+    std::map<QString, std::shared_ptr<GrowingDigest>> _growing;
+};
+
+} // namespace dorvo

@@ -1,0 +1,168 @@
+#include "core/controller/dorvo.h"
+
+#include "core/base/dorvo_exception.h"
+#include "core/transfers/incoming.h"
+#include "core/transfers/inbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace dorvo {
+namespace {
+const QString unknownTransfer = QStringLiteral("Unknown transfer");
+const QString cancelledHere = QStringLiteral("Cancelled on this device");
+
+qint64 lengthOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
+std::vector<TransferFile> offeredFiles(const Json& body)
+{
+    const auto files = body.find("files");
+    if (files == body.end() || !files->is_array())
+        throw std::invalid_argument("missing or invalid \"files\"");
+    std::vector<TransferFile> offered;
+    for (const auto& file : *files)
+        offered.push_back(TransferFile{.id = requireText(file, "id"), .name = sanitizeName(requireText(file, "name")),
+                                       .size = requireInteger(file, "size"), .bytes = 0, .done = false,
+                                       .path = std::nullopt});
+    return offered;
+}
+} // namespace
+
+std::shared_ptr<IncomingTransfer> Dorvo::_findIncoming(const QString& peerId, const QString& transferId) const
+{
+    for (const auto& transfer : transfers) {
+        auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(transfer);
+        if (incoming && incoming->transferId == transferId && incoming->peerId == peerId)
+            return incoming;
+    }
+    return nullptr;
+}
+
+QCoro::Task<Json> Dorvo::incomingOffer(std::shared_ptr<Peer> peer, Json body)
+{
+    const auto transferId = requireText(body, "transferId");
+    auto transfer = _findIncoming(peer->id, transferId);
+    if (!transfer) {
+        auto files = offeredFiles(body);
+        const auto dest = body.find("dest");
+        auto resolving = _dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
+        const auto target = co_await resolving;
+        // A second offer may have created the transfer while the destination was checked.
+        transfer = _findIncoming(peer->id, transferId);
+        if (!transfer) {
+            transfer = std::make_shared<IncomingTransfer>(transferId, peer->id, std::move(files),
+                                                          target ? target->dir : std::nullopt);
+            transfer->saf = target ? target->saf : std::nullopt;
+            transfers.insert(transfers.begin(), transfer);
+            _trimTransfers();
+            _publish(std::make_shared<TransferStarted>());
+        }
+    }
+    if (transfer->state == TransferState::cancelled)
+        throw DorvoException(cancelledHere, 410);
+    if (transfer->state != TransferState::done)
+        transfer->state = TransferState::sending;
+    transfer->lastActivity = now();
+
+    Json offsets = Json::object();
+    for (auto& file : transfer->files) {
+        if (!file.done)
+            file.bytes = lengthOf(inbox->part(transfer->transferId, file.id));
+        offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
+    }
+    Q_EMIT changed();
+    co_return Json{{"offsets", offsets}};
+}
+
+QCoro::Task<std::optional<FsDestination>> Dorvo::_dropFolder(std::optional<Json> dest)
+{
+    if (!dest)
+        co_return std::nullopt;
+    if (!offersBrowsing())
+        throw DorvoException(me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"), 403);
+    co_return files()->destination(requireText(*dest, "r"), optionalText(*dest, "p").value_or(QString()));
+}
+
+IncomingTarget Dorvo::incomingTarget(const QString& peerId, const QString& transferId, const QString& fileId)
+{
+    const auto transfer = _findIncoming(peerId, transferId);
+    if (!transfer)
+        throw DorvoException(unknownTransfer, 404);
+    const auto file = std::find_if(transfer->files.begin(), transfer->files.end(),
+                                   [&fileId](const TransferFile& f) { return f.id == fileId; });
+    if (file == transfer->files.end())
+        throw DorvoException(unknownTransfer, 404);
+    if (transfer->state == TransferState::cancelled)
+        throw DorvoException(cancelledHere, 410);
+    return {transfer, &*file, inbox->part(transferId, fileId)};
+}
+
+QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
+{
+    const auto target = incomingTarget(peer->id, transferId, fileId);
+    auto& file = *target.file;
+    const auto& transfer = target.transfer;
+    if (file.done)
+        co_return Json{{"ok", true}};
+
+    if (file.size == 0 && !QFile::exists(target.part)) {
+        QDir().mkpath(QFileInfo(target.part).path());
+        QFile(target.part).open(QIODevice::WriteOnly);
+    }
+    const QFileInfo part(target.part);
+    if ((part.exists() ? part.size() : -1) != file.size)
+        throw DorvoException(QStringLiteral("Incomplete"), 409);
+
+    transfer->state = TransferState::verifying;
+    Q_EMIT changed();
+    auto hashing = inbox->digestOf(target.part, file.size);
+    const auto digest = co_await hashing;
+    if (digest != sha256) {
+        QFile::remove(target.part);
+        file.bytes = 0;
+        transfer->state = TransferState::retrying;
+        throw DorvoException(QStringLiteral("Checksum mismatch"), 422);
+    }
+
+    auto landing = inbox->finalize(target.part, file.name, transfer->dir);
+    const auto finalPath = co_await landing;
+    file.path = finalPath;
+    file.done = true;
+    file.bytes = file.size;
+
+    auto landedFile = std::make_shared<LandedFile>(LandedFile{.name = QFileInfo(finalPath).fileName(), .path = finalPath,
+                                                              .size = file.size, .from = peer->name, .out = false,
+                                                              .at = now()});
+    _addLanded({landedFile});
+    _publish(std::make_shared<FilesLanded>(transfer, std::vector{landedFile}));
+    const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
+                                     [](const TransferFile& f) { return f.done; });
+    transfer->state = allDone ? TransferState::done : TransferState::sending;
+    if (allDone)
+        _publish(std::make_shared<TransferFinished>(transfer));
+    Q_EMIT changed();
+    co_return Json{{"ok", true}};
+}
+
+void Dorvo::incomingCancel(const Peer* peer, const QString& transferId)
+{
+    for (const auto& transfer : transfers) {
+        auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(transfer);
+        if (!incoming || incoming->transferId != transferId || (peer && incoming->peerId != peer->id))
+            continue;
+        incoming->state = TransferState::cancelled;
+        for (const auto& file : incoming->files) {
+            if (!file.done)
+                inbox->discard(incoming->transferId, file.id);
+        }
+        Q_EMIT changed();
+        return;
+    }
+}
+
+} // namespace dorvo

@@ -1,0 +1,267 @@
+#include "core/controller/dorvo.h"
+
+#include "core/base/detached.h"
+#include "core/base/dorvo_exception.h"
+#include "core/base/log.h"
+#include "core/link/peer_client.h"
+#include "core/base/random_token.h"
+#include "core/transfers/upload_body.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <numeric>
+
+namespace dorvo {
+namespace {
+using namespace std::chrono_literals;
+
+constexpr int maxFailuresInARow = 40;
+constexpr size_t keptTransfers = 30;
+
+Json offerOf(const OutgoingTransfer& transfer)
+{
+    Json files = Json::array();
+    for (const auto& file : transfer.files)
+        files.push_back(Json{{"id", jsonText(file.id)}, {"name", jsonText(file.name)}, {"size", file.size}});
+    Json offer{{"transferId", jsonText(transfer.transferId)}, {"files", files}};
+    if (transfer.dest)
+        offer["dest"] = transfer.dest->toJson();
+    return offer;
+}
+
+qint64 offsetIn(const Json& reply, const QString& fileId)
+{
+    const auto offsets = reply.find("offsets");
+    if (offsets == reply.end() || !offsets->is_object())
+        return 0;
+    const auto offset = offsets->find(fileId.toStdString());
+    return offset != offsets->end() && offset->is_number_integer() ? offset->get<qint64>() : 0;
+}
+
+std::optional<int> statusOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DorvoException& e) {
+        return e.status();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
+std::shared_ptr<OutgoingTransfer> Dorvo::send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
+                                              std::optional<DropFolder> dest)
+{
+    auto transfer = std::make_shared<OutgoingTransfer>(randomToken(9), peer->id, std::move(sources), std::move(dest));
+    transfers.insert(transfers.begin(), transfer);
+    _trimTransfers();
+    _publish(std::make_shared<TransferStarted>());
+    Q_EMIT changed();
+    startDetached(_run(transfer, peer));
+    return transfer;
+}
+
+QCoro::Task<> Dorvo::_run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer)
+{
+    int failures = 0;
+    while (!transfer->cancelled) {
+        std::exception_ptr failure;
+        try {
+            auto attempt = _attempt(transfer, peer, failures);
+            if (co_await attempt || transfer->cancelled)
+                co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (transfer->cancelled)
+            break;
+        auto settling = _settleFailure(transfer, peer, failure, ++failures);
+        if (co_await settling)
+            co_return;
+    }
+    transfer->state = TransferState::cancelled;
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> Dorvo::_attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                  int& failures)
+{
+    transfer->state = TransferState::sending;
+    transfer->error.reset();
+    // Every awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
+    // co_await expression twice.
+    auto offering = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
+    const auto reply = co_await offering;
+    for (size_t i = 0; i < transfer->files.size(); ++i) {
+        auto& file = transfer->files[i];
+        if (file.done)
+            continue;
+        auto uploading = _upload(transfer, peer, i, offsetIn(reply, file.id));
+        const auto digest = co_await uploading;
+        if (transfer->cancelled)
+            co_return true;
+        const Json confirm{{"transferId", jsonText(transfer->transferId)}, {"fileId", jsonText(file.id)},
+                           {"sha256", jsonText(digest)}};
+        auto confirming = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), confirm,
+                                              std::nullopt, {}, 600s);
+        co_await confirming;
+        file.done = true;
+        file.bytes = file.size;
+        failures = 0;
+    }
+    transfer->state = TransferState::done;
+    std::vector<std::shared_ptr<LandedFile>> sent;
+    for (const auto& file : transfer->files)
+        sent.push_back(std::make_shared<LandedFile>(
+            LandedFile{.name = file.name, .path = std::nullopt, .size = file.size, .from = peer->name, .out = true,
+                       .at = now()}));
+    _addLanded(sent);
+    _finish(transfer);
+    co_return true;
+}
+
+QCoro::Task<bool> Dorvo::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                        std::exception_ptr failure, int failures)
+{
+    const auto status = statusOf(failure);
+    if (status == 401 || status == 403) {
+        transfer->state = TransferState::failed;
+        transfer->error = status == 401 ? QStringLiteral("Not paired with ") + peer->name + QStringLiteral(" anymore")
+                                        : errorText(failure);
+        _finish(transfer);
+        co_return true;
+    }
+    if (status == 410) {
+        transfer->state = TransferState::cancelled;
+        transfer->error = QStringLiteral("Stopped on ") + peer->name;
+        Q_EMIT changed();
+        co_return true;
+    }
+    transfer->error = _describe(failure);
+    if (failures > maxFailuresInARow) {
+        transfer->state = TransferState::failed;
+        _finish(transfer);
+        co_return true;
+    }
+    transfer->state = TransferState::retrying;
+    Q_EMIT changed();
+    auto pause = QCoro::sleepFor(std::min(_config.retryStep * failures, _config.retryCap));
+    co_await pause;
+    startDetached(_greet(peer));
+    co_return false;
+}
+
+void Dorvo::_finish(const std::shared_ptr<OutgoingTransfer>& transfer)
+{
+    _publish(std::make_shared<TransferFinished>(transfer));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> Dorvo::_greet(std::shared_ptr<Peer> peer)
+{
+    auto greeting = hello(peer);
+    co_await greeting;
+}
+
+QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                    size_t index, qint64 offset)
+{
+    auto& file = transfer->files[index];
+    if (offset < 0 || offset > file.size)
+        offset = 0;
+    auto source = transfer->sources[index].open();
+    if (!source)
+        throw DorvoException(file.name + QStringLiteral(" could not be read"));
+    auto body = std::make_shared<UploadBody>(std::move(source), transfer, file, offset);
+    const bool sendsBytes = offset < file.size || file.size == 0;
+    // Bytes that do not travel still go into the digest; read them off the event loop.
+    const auto digestEnd = sendsBytes ? offset : file.size;
+    auto prefix = QtConcurrent::run([body, digestEnd] { body->digestUpTo(digestEnd); });
+    co_await prefix;
+    if (sendsBytes) {
+        const Query query{{QStringLiteral("t"), transfer->transferId}, {QStringLiteral("f"), file.id},
+                          {QStringLiteral("o"), QString::number(offset)}};
+        const std::function<void(AbortUpload)> keepAbort = [transfer](AbortUpload abort) {
+            transfer->onCancel = std::move(abort);
+        };
+        auto sending = client->upload(*peer, body.get(), file.size - offset, keepAbort, query);
+        co_await sending;
+        transfer->onCancel = nullptr;
+    }
+    if (body->count() != file.size || !body->sourceEnded())
+        throw DorvoException(file.name + QStringLiteral(" changed while sending"));
+    co_return body->digest();
+}
+
+Json Dorvo::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
+{
+    auto sources = files()->sources(FsItem::listFromJson(items));
+    if (sources.empty())
+        throw DorvoException(QStringLiteral("Nothing to send in there"), 400);
+    std::optional<DropFolder> folder;
+    if (dest && dest->is_object())
+        folder = DropFolder{requireText(*dest, "r"), optionalText(*dest, "p").value_or(QString())};
+    const auto count = qint64(sources.size());
+    const auto bytes = std::accumulate(sources.begin(), sources.end(), qint64(0),
+                                       [](qint64 sum, const SendSource& source) { return sum + source.size; });
+    const auto transfer = send(peer, std::move(sources), folder);
+    return Json{{"transferId", jsonText(transfer->transferId)}, {"count", count}, {"bytes", bytes}};
+}
+
+QString Dorvo::_describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DorvoException& e) {
+        return e.message();
+    } catch (const PeerNetworkError& e) {
+        return e.kind() == PeerNetworkError::Kind::tls ? QStringLiteral("Secure connection failed")
+                                                       : QStringLiteral("Connection dropped — retrying");
+    } catch (...) {
+        return errorText(std::current_exception());
+    }
+}
+
+void Dorvo::_trimTransfers()
+{
+    while (transfers.size() > keptTransfers) {
+        const auto oldestFinished = std::find_if(transfers.rbegin(), transfers.rend(),
+                                                 [](const auto& transfer) { return !transfer->active(); });
+        if (oldestFinished == transfers.rend())
+            return;
+        transfers.erase(std::next(oldestFinished).base());
+    }
+}
+
+void Dorvo::cancel(std::shared_ptr<Transfer> transfer)
+{
+    if (!transfer->active())
+        return;
+    if (auto outgoing = std::dynamic_pointer_cast<OutgoingTransfer>(transfer)) {
+        outgoing->cancelled = true;
+        if (outgoing->onCancel)
+            outgoing->onCancel();
+        if (const auto peer = peers.find(outgoing->peerId); peer != peers.end())
+            startDetached(_tellCancelled(peer->second, outgoing->transferId));
+    } else {
+        incomingCancel(nullptr, transfer->transferId);
+    }
+    transfer->state = TransferState::cancelled;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> Dorvo::_tellCancelled(std::shared_ptr<Peer> peer, QString transferId)
+{
+    try {
+        auto notice = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/cancel"),
+                                          Json{{"transferId", jsonText(transferId)}});
+        co_await notice;
+    } catch (...) {
+        // The peer learns it from the 410 answer to its next request.
+    }
+}
+
+} // namespace dorvo
