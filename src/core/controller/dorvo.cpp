@@ -22,6 +22,12 @@ constexpr auto tickInterval = 120ms;
 constexpr auto sampleInterval = 480ms;
 constexpr auto senderPatience = 900s;
 
+// Dorvo::_publish as the parts take it.
+std::function<void(DorvoEventPtr)> publisherOf(Dorvo* controller)
+{
+    return [controller](DorvoEventPtr event) { controller->_publish(std::move(event)); };
+}
+
 Dorvo::Config& instanceConfig()
 {
     static Dorvo::Config config;
@@ -38,17 +44,17 @@ Dorvo::Dorvo(Config config, QObject* parent)
                            .client = client,
                            .port = [this] { return serverPort(); },
                            .addresses = [this] { return ips; },
-                           .publish = [this](DorvoEventPtr event) { _publish(std::move(event)); }}),
+                           .publish = publisherOf(this)}),
       _landedList([this] { return _home; }, inbox),
       _incoming(_transferList, _landedList,
                 {.inbox = inbox,
                  .dropFolder = [this](std::optional<Json> dest) { return _dropFolder(std::move(dest)); },
-                 .publish = [this](DorvoEventPtr event) { _publish(std::move(event)); }}),
+                 .publish = publisherOf(this)}),
       _outgoing(_transferList, _landedList,
                 {.client = client,
                  .greet = [this](std::shared_ptr<Peer> peer) { return hello(std::move(peer)); },
                  .files = [this] { return files(); },
-                 .publish = [this](DorvoEventPtr event) { _publish(std::move(event)); },
+                 .publish = publisherOf(this),
                  .retryStep = _config.retryStep,
                  .retryCap = _config.retryCap})
 {

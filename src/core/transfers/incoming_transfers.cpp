@@ -46,7 +46,8 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     if (!transfer) {
         auto files = offeredFiles(body);
         const auto dest = body.find("dest");
-        auto resolving = _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
+        auto resolving =
+            _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
         const auto target = co_await resolving;
         // A second offer may have created the transfer while the destination was checked.
         transfer = _transfers.findIncoming(peer->id, transferId);

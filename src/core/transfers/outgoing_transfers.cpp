@@ -60,7 +60,7 @@ OutgoingTransfers::OutgoingTransfers(TransferList& transfers, LandedList& landed
 }
 
 std::shared_ptr<OutgoingTransfer> OutgoingTransfers::send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
-                                              std::optional<DropFolder> dest)
+                                                          std::optional<DropFolder> dest)
 {
     auto transfer = std::make_shared<OutgoingTransfer>(randomToken(9), peer->id, std::move(sources), std::move(dest));
     _transfers.add(transfer);
@@ -95,13 +95,14 @@ QCoro::Task<> OutgoingTransfers::_run(std::shared_ptr<OutgoingTransfer> transfer
 }
 
 QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                  int& failures)
+                                              int& failures)
 {
     transfer->state = TransferState::sending;
     transfer->error.reset();
     // Every awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
     // co_await expression twice.
-    auto offering = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
+    auto offering =
+        _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
     const auto reply = co_await offering;
     for (size_t i = 0; i < transfer->files.size(); ++i) {
         auto& file = transfer->files[i];
@@ -113,8 +114,8 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
             co_return true;
         const Json confirm{{"transferId", jsonText(transfer->transferId)}, {"fileId", jsonText(file.id)},
                            {"sha256", jsonText(digest)}};
-        auto confirming = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), confirm,
-                                              std::nullopt, {}, 600s);
+        auto confirming = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"),
+                                                     confirm, std::nullopt, {}, 600s);
         co_await confirming;
         file.done = true;
         file.bytes = file.size;
@@ -131,8 +132,9 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
     co_return true;
 }
 
-QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                        std::exception_ptr failure, int failures)
+QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer,
+                                                    std::shared_ptr<Peer> peer, std::exception_ptr failure,
+                                                    int failures)
 {
     const auto status = statusOf(failure);
     if (status == 401 || status == 403) {
@@ -177,8 +179,8 @@ QCoro::Task<> OutgoingTransfers::_greet(std::shared_ptr<Peer> peer)
     co_await greeting;
 }
 
-QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                    size_t index, qint64 offset)
+QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer> transfer,
+                                                std::shared_ptr<Peer> peer, size_t index, qint64 offset)
 {
     auto& file = transfer->files[index];
     if (offset < 0 || offset > file.size)
@@ -249,7 +251,7 @@ QCoro::Task<> OutgoingTransfers::_tellCancelled(std::shared_ptr<Peer> peer, QStr
 {
     try {
         auto notice = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/cancel"),
-                                          Json{{"transferId", jsonText(transferId)}});
+                                                 Json{{"transferId", jsonText(transferId)}});
         co_await notice;
     } catch (...) {
         // The peer learns it from the 410 answer to its next request.
