@@ -2,7 +2,7 @@
 
 #include "core/base/complete_once.h"
 #include "core/controller/dorvo.h"
-#include "core/transfers/incoming.h"
+#include "core/transfers/incoming_transfers.h"
 #include "platform/platform.h"
 
 #include <QCoro/QCoroFuture>
