@@ -100,8 +100,8 @@ QCoro::Task<> Dorvo::start()
 
 PcFiles* Dorvo::files()
 {
-    if (!_files && settings)
-        _files = std::make_unique<PcFiles>(*settings, std::make_unique<Thumbnailer>(),
+    if (!_files && sharedRoots)
+        _files = std::make_unique<PcFiles>(*sharedRoots, std::make_unique<Thumbnailer>(),
                                            [this] { return inbox ? inbox->dir() : QString(); });
     return _files.get();
 }

@@ -26,7 +26,7 @@
 
 namespace dorvo {
 
-class DesktopSettings;
+class SharedRoots;
 class Discovery;
 class DorvoServer;
 class PeerClient;
@@ -74,7 +74,7 @@ public:
     std::vector<std::shared_ptr<Transfer>> transfers; // newest first
     std::vector<std::shared_ptr<LandedFile>> landed; // newest first, at most 200
     std::optional<Inbox> inbox;
-    DesktopSettings* settings = nullptr; // set by the entry before start
+    SharedRoots* sharedRoots = nullptr; // set by the entry before start
     QStringList ips;
     QString pairToken;
     bool ready = false;

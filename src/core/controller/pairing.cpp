@@ -3,7 +3,7 @@
 
 #include "core/controller/dorvo.h"
 
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
 
 #include "core/base/detached.h"
 #include "core/link/discovery.h"
@@ -274,7 +274,7 @@ std::vector<std::shared_ptr<Peer>> Dorvo::sortedPeers() const
 
 bool Dorvo::offersBrowsing()
 {
-    return files() && settings->browse();
+    return files() && sharedRoots->browse();
 }
 
 void Dorvo::_onAnnounce(const QString& id, const QString& address, qint64 port)
