@@ -433,7 +433,7 @@ private Q_SLOTS:
             QCOMPARE(refusalOf([&] { _files->sources({item}); }), 404);
             QCOMPARE(refusalOf([&] { remove({item}); }), 404);
         }
-        QVERIFY(!list(u"dorvo"_s, QString()).dump().contains("dorvo-parts"));
+        QVERIFY(list(u"dorvo"_s, QString()).dump().find("dorvo-parts") == std::string::npos);
         QCOMPARE(awaitTask(_files->search(u"part"_s))["entries"].size(), 0u);
         QVERIFY(QFile::exists(base(u"inbox/.dorvo-parts/peer-1-0.part"_s)));
     }
