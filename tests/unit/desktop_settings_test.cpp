@@ -111,9 +111,10 @@ private Q_SLOTS:
         for (const auto& folder : userFolders())
             QDir().mkpath(folder);
         const auto settings = loaded();
-        QVERIFY(writeFile(dirs, usual));
-        QCOMPARE(settings->folders(), QStringList{home(QStringLiteral("Docs"))});
+        const auto folders = settings->folders(); // the system's folders are read once, here
         const auto roots = settings->sharedRoots().roots();
+        QVERIFY(writeFile(dirs, usual));
+        QCOMPARE(folders, QStringList{home(QStringLiteral("Docs"))});
         QCOMPARE(roots.size(), 1u);
         QCOMPARE(roots[0].name, QStringLiteral("Documents"));
 
