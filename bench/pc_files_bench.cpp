@@ -1,13 +1,14 @@
 // Speed of the shared-folder service against the system's own tools, measured in the same run:
 //   search   100,000 files in 5,000 folders, a rare query, against `find <tree> -iname '*qz*'`
-//   list     one folder of 10,000 entries, against `ls -l`
+//   list     one folder of 10,000 entries, against `ls -l`; and the longest time the event loop
+//            waits while a listing runs (ticks of a 1 ms timer), against the listing's own time
 //   thumbs   50 photos of 12 MP at 256 px, against `vipsthumbnail` with two threads
 // Usage: pc_files_bench <work folder> [search|list|thumbs]...
 // Trees and photos are generated once in the work folder and reused by later runs.
 
 #include "core/files/pc_files.h"
 #include "core/files/thumbs.h"
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
@@ -19,6 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,23 +72,17 @@ void report(const char* what, double ours, double theirs, const char* reference,
 }
 
 struct Service {
-    DesktopSettings settings;
+    SharedRoots roots;
     PcFiles files;
 
     Service(const QString& work, const QString& shared)
-        : settings(work + QStringLiteral("/data"))
-        , files(settings, std::make_unique<Thumbnailer>(), [work] { return work + QStringLiteral("/inbox"); })
+        : files(roots, std::make_unique<Thumbnailer>(), [work] { return work + QStringLiteral("/inbox"); })
     {
         QDir().mkpath(work + QStringLiteral("/inbox"));
-        QDir().mkpath(work + QStringLiteral("/data"));
-        QFile file(work + QStringLiteral("/data/settings.json"));
-        file.open(QIODevice::WriteOnly);
-        file.write(QByteArray::fromStdString(Json{{"folders", {shared.toStdString()}}}.dump()));
-        file.close();
-        settings.load();
+        roots.restore(true, QStringList{shared});
     }
 
-    QString id(const QString& shared) const { return DesktopSettings::placeIdOf(shared); }
+    QString id(const QString& shared) const { return SharedRoots::placeIdOf(shared); }
 };
 
 void benchSearch(const QString& work)
@@ -136,7 +132,7 @@ void benchList(const QString& work)
     const QString id = service.id(folder);
     size_t count = 0;
     const auto list = [&] {
-        const auto json = service.files.list(id, QString());
+        const auto json = QCoro::waitFor(service.files.list(id, QString()));
         count = json["entries"].size();
         [[maybe_unused]] const auto text = json.dump(); // the reply is written out too
     };
@@ -145,6 +141,24 @@ void benchList(const QString& work)
     const double theirs = best([&] { runQuietly(QStringLiteral("ls"), {QStringLiteral("-l"), folder}); });
     std::printf("list     %zu entries\n", count);
     report("list", ours, theirs, "ls -l", "<= 2");
+
+    // The listing runs on a worker: the loop keeps ticking meanwhile.
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, &tick, [&] {
+        const qint64 at = clock.nsecsElapsed();
+        longest = std::max(longest, at - last);
+        last = at;
+    });
+    clock.start();
+    tick.start();
+    list();
+    tick.stop();
+    longest = std::max(longest, clock.nsecsElapsed() - last);
+    report("stall", longest / 1e6, ours, "one listing", "well below 1");
 }
 
 void benchThumbs(const QString& work)

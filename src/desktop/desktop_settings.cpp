@@ -1,6 +1,5 @@
 #include "desktop_settings.h"
 
-#include "core/base/digest.h"
 #include "core/base/json_fields.h"
 #include "core/base/log.h"
 #include "core/base/save_file.h"
@@ -18,17 +17,6 @@ QString& instanceDataDir()
 {
     static QString dataDir;
     return dataDir;
-}
-
-// The canonical form of a folder path: absolute and normalised; on Windows also with
-// backslashes and lower-cased, because its file names ignore case.
-QString canonicalKey(const QString& path)
-{
-    auto key = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-#ifdef Q_OS_WIN
-    key = QDir::toNativeSeparators(key).toLower();
-#endif
-    return key;
 }
 
 // A boolean member: null or missing gives the default; any other type ends the reading.
@@ -61,6 +49,7 @@ std::optional<QStringList> readFolders(const Json& object)
 
 DesktopSettings::DesktopSettings(QString dataDir, QObject* parent) : QObject(parent), _dataDir(std::move(dataDir))
 {
+    connect(&_shared, &SharedRoots::changed, this, &DesktopSettings::_sharedChanged);
 }
 
 DesktopSettings& DesktopSettings::I()
@@ -83,9 +72,10 @@ void DesktopSettings::load()
         // No application-support folder: the settings live for this run only.
     }
 
-    _closeToTray = _startHidden = _browse = true;
+    _closeToTray = _startHidden = true;
     _proView = false;
-    _folders.reset();
+    bool browse = true;
+    std::optional<QStringList> folders;
     QFile file(_file.value_or(QString()));
     if (_file && file.open(QIODevice::ReadOnly)) {
         try {
@@ -94,33 +84,21 @@ void DesktopSettings::load()
                 throw std::invalid_argument("not an object");
             _closeToTray = readFlag(json, "closeToTray", true);
             _startHidden = readFlag(json, "startHidden", true);
-            _browse = readFlag(json, "browse", true);
+            browse = readFlag(json, "browse", true);
             _proView = readFlag(json, "proView", false);
-            _folders = readFolders(json);
+            folders = readFolders(json);
         } catch (const std::exception&) {
             // What was read so far stays; the rest keeps its default.
         }
     }
+    _loading = true;
+    _shared.restore(browse, std::move(folders));
+    _loading = false;
 
     _startWithWindows = platform::autostartEnabled();
     if (_startWithWindows)
         _tryWrite(true);
     Q_EMIT changed();
-}
-
-QStringList DesktopSettings::folders() const
-{
-    return _folders ? *_folders : _defaults();
-}
-
-std::vector<SharedRoot> DesktopSettings::roots() const
-{
-    std::vector<SharedRoot> roots;
-    for (const auto& path : folders()) {
-        if (QFileInfo(path).isDir())
-            roots.push_back({placeIdOf(path), _labelOf(path), path});
-    }
-    return roots;
 }
 
 void DesktopSettings::setCloseToTray(bool value)
@@ -139,9 +117,7 @@ void DesktopSettings::setStartHidden(bool value)
 
 void DesktopSettings::setBrowseEnabled(bool value)
 {
-    _browse = value;
-    _save();
-    Q_EMIT changed();
+    _shared.setBrowseEnabled(value);
 }
 
 void DesktopSettings::setProView(bool value)
@@ -160,78 +136,10 @@ void DesktopSettings::setStartWithWindows(bool value)
     Q_EMIT changed();
 }
 
-void DesktopSettings::addFolder(const QString& path)
+void DesktopSettings::_sharedChanged()
 {
-    if (path.isEmpty())
-        return;
-    auto current = folders();
-    for (const auto& folder : current) {
-        if (sameFolder(folder, path))
-            return;
-    }
-    current << path;
-    _store(std::move(current));
-}
-
-void DesktopSettings::removeFolder(const QString& path)
-{
-    auto current = folders();
-    current.removeIf([&path](const QString& folder) { return sameFolder(folder, path); });
-    _store(std::move(current));
-}
-
-QString DesktopSettings::placeIdOf(const QString& path)
-{
-    return sha1Hex(canonicalKey(path).toUtf8()).left(12);
-}
-
-bool DesktopSettings::sameFolder(const QString& a, const QString& b)
-{
-    return canonicalKey(a) == canonicalKey(b);
-}
-
-QString DesktopSettings::_labelOf(const QString& path) const
-{
-    for (const auto& known : _knownFolders()) {
-        if (!known.path.isEmpty() && sameFolder(known.path, path))
-            return known.label;
-    }
-    const auto clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const auto name = QFileInfo(clean).fileName();
-    if (!name.isEmpty())
-        return name;
-    // A drive root such as D:/ has no last component.
-    if (clean.size() >= 2 && clean[1] == u':')
-        return clean.left(1).toUpper() + QStringLiteral(": drive");
-    return clean;
-}
-
-const std::vector<DesktopSettings::KnownFolder>& DesktopSettings::_knownFolders() const
-{
-    if (!_known) {
-        static const QString labels[] = {QStringLiteral("Desktop"), QStringLiteral("Documents"),
-                                         QStringLiteral("Downloads"), QStringLiteral("Pictures")};
-        const auto paths = platform::knownFolders();
-        _known.emplace();
-        for (size_t i = 0; i < std::size(labels) && i < paths.size(); ++i)
-            _known->push_back({QString::fromStdString(paths[i]), labels[i]});
-    }
-    return *_known;
-}
-
-QStringList DesktopSettings::_defaults() const
-{
-    QStringList defaults;
-    for (const auto& known : _knownFolders()) {
-        if (!known.path.isEmpty())
-            defaults << known.path;
-    }
-    return defaults;
-}
-
-void DesktopSettings::_store(QStringList folders)
-{
-    _folders = std::move(folders);
+    if (_loading)
+        return; // load() notifies once it is done
     _save();
     Q_EMIT changed();
 }
@@ -243,12 +151,12 @@ void DesktopSettings::_save()
     Json json{
         {"closeToTray", _closeToTray},
         {"startHidden", _startHidden},
-        {"browse", _browse},
+        {"browse", _shared.browse()},
         {"proView", _proView},
     };
-    if (_folders) {
+    if (const auto& chosen = _shared.chosenFolders()) {
         auto folders = Json::array();
-        for (const auto& folder : *_folders)
+        for (const auto& folder : *chosen)
             folders.push_back(jsonText(folder));
         json["folders"] = std::move(folders);
     }

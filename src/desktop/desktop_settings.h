@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/records/places.h"
+#include "core/files/shared_roots.h"
 
 #include <QObject>
 #include <QString>
@@ -12,8 +12,8 @@
 namespace dorvo {
 
 // The user's choices for the desktop program, kept in settings.json in the application-support
-// folder, and the folders this PC shares. Every change notifies through `changed()`.
-// Only QtCore: the shared-folder service of the core reads it too.
+// folder together with the shared folders, which it hands to its `SharedRoots`. Every change,
+// of either, is saved and notifies through `changed()`.
 class DesktopSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool closeToTray READ closeToTray WRITE setCloseToTray NOTIFY changed)
@@ -41,12 +41,11 @@ public:
     // The program starts at sign-in (the name is the user's word for it on every system).
     bool startWithWindows() const { return _startWithWindows; }
     bool proView() const { return _proView; }
-    bool browse() const { return _browse; }
+    bool browse() const { return _shared.browse(); }
+    QStringList folders() const { return _shared.folders(); }
 
-    // The shared folders: the user's list, or the default folders while there is none.
-    QStringList folders() const;
-    // The shared places for the folders that exist now, in list order.
-    std::vector<SharedRoot> roots() const;
+    // The shared folders and the browse switch, read by the shared-folder service.
+    SharedRoots& sharedRoots() { return _shared; }
 
     void setCloseToTray(bool value);
     void setStartHidden(bool value);
@@ -55,33 +54,17 @@ public:
     // Registers or removes the autostart entry, then reads back what the system will do.
     void setStartWithWindows(bool value);
 
-    // Adds a folder unless it is already shared; from then on the list is kept explicitly.
-    Q_INVOKABLE void addFolder(const QString& path);
-    // Drops every entry that is the same folder.
-    Q_INVOKABLE void removeFolder(const QString& path);
-
-    // The place id of a folder: 12 hex digits of the SHA-1 of its canonical path.
-    static QString placeIdOf(const QString& path);
-    // Whether two paths name the same folder (case-insensitive on Windows only).
-    static bool sameFolder(const QString& a, const QString& b);
-
-    // The name a shared folder is shown under.
-    QString _labelOf(const QString& path) const;
+    // See SharedRoots.
+    Q_INVOKABLE void addFolder(const QString& path) { _shared.addFolder(path); }
+    Q_INVOKABLE void removeFolder(const QString& path) { _shared.removeFolder(path); }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    struct KnownFolder {
-        QString path;
-        QString label;
-    };
-
-    const std::vector<KnownFolder>& _knownFolders() const;
-    QStringList _defaults() const;
     void _save();
     void _tryWrite(bool enable);
-    void _store(QStringList folders);
+    void _sharedChanged();
 
     QString _dataDir;
     std::optional<QString> _file;
@@ -89,9 +72,8 @@ private:
     bool _startHidden = true;
     bool _startWithWindows = false;
     bool _proView = false;
-    bool _browse = true;
-    std::optional<QStringList> _folders;
-    mutable std::optional<std::vector<KnownFolder>> _known;
+    SharedRoots _shared;
+    bool _loading = false;
 };
 
 } // namespace dorvo

@@ -143,7 +143,7 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     Dorvo::Config config;
     config.dataDir = options.dataDir;
     Dorvo::configureInstance(std::move(config));
-    Dorvo::I().settings = &DesktopSettings::I();
+    Dorvo::I().sharedRoots = &DesktopSettings::I().sharedRoots();
     if (options.headless) {
         showPairingCodes(Dorvo::I());
         logTransfers(Dorvo::I());

@@ -86,6 +86,15 @@ void startWriteback(int fileDescriptor, long long offset, long long length);
 // only a matter of the name.
 bool isHidden(const std::string& path);
 
+// The path the system opens for `path`, every link, junction and short name resolved; empty
+// when nothing can be opened there. Windows answers from the opened handle, in its own notation
+// (long-path prefix included).
+std::string finalPath(const std::string& path);
+
+// Whether the entry itself leads to another path: a symbolic link, a junction, or on Windows any
+// other name-surrogate reparse point. False when it cannot be read.
+bool isRedirect(const std::string& path);
+
 // Moves the entries (absolute paths) to the Recycle Bin, or the freedesktop trash, in one go,
 // without asking. True when every one of them went. Blocks: call it on a worker thread.
 bool moveToRecycleBin(const std::vector<std::string>& paths);

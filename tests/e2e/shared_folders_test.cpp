@@ -7,7 +7,7 @@
 #include "core/transfers/inbox.h"
 #include "core/files/pc_files.h"
 #include "core/link/peer_client.h"
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
 #include "platform/platform.h"
 #include "support/canary.h"
 #include "support/fake_phone.h"
@@ -72,7 +72,7 @@ class SharedFoldersTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir _tmp;
-    std::unique_ptr<DesktopSettings> _settings;
+    std::unique_ptr<SharedRoots> _settings;
     std::unique_ptr<Dorvo> _pc;
     std::unique_ptr<FakePhone> _phone;
     std::unique_ptr<Canary> _canary;
@@ -126,19 +126,17 @@ private Q_SLOTS:
         buildTree();
 
         // The inbox is in the list too, and the system's default folders are not.
-        const Json folders{base(QStringLiteral("share")).toStdString(), base(QStringLiteral("inbox")).toStdString(),
-                           base(QStringLiteral("other")).toStdString()};
-        QVERIFY(writeFile(base(QStringLiteral("data/settings.json")), QByteArray::fromStdString(Json{{"folders", folders}}.dump())));
-        _settings = std::make_unique<DesktopSettings>(base(QStringLiteral("data")));
-        _settings->load();
-        _share = DesktopSettings::placeIdOf(base(QStringLiteral("share")));
-        _other = DesktopSettings::placeIdOf(base(QStringLiteral("other")));
+        _settings = std::make_unique<SharedRoots>();
+        _settings->restore(true, QStringList{base(QStringLiteral("share")), base(QStringLiteral("inbox")),
+                                             base(QStringLiteral("other"))});
+        _share = SharedRoots::placeIdOf(base(QStringLiteral("share")));
+        _other = SharedRoots::placeIdOf(base(QStringLiteral("other")));
 
         seedIdentity(base(QStringLiteral("data")));
         auto config = testConfig(base(QStringLiteral("data")));
         config.inboxDir = base(QStringLiteral("inbox"));
         _pc = std::make_unique<Dorvo>(config);
-        _pc->settings = _settings.get();
+        _pc->sharedRoots = _settings.get();
         QCoro::waitFor(_pc->start());
         QVERIFY2(_pc->ready, qPrintable(_pc->error.value_or(QString())));
 
@@ -397,7 +395,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("r");
         QTest::addColumn<QString>("p");
         QTest::addColumn<QString>("end");
-        const auto share = DesktopSettings::placeIdOf(base(QStringLiteral("share")));
+        const auto share = SharedRoots::placeIdOf(base(QStringLiteral("share")));
         const auto items = [](std::initializer_list<std::pair<QString, QString>> list) { return FakePhone::fsItems(list); };
         QTest::newRow("a place itself") << items({{share, {}}}) << share << u"Zeta"_s
                                         << u"400 Shared folders themselves can't be moved"_s;
@@ -508,7 +506,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("route");
         QTest::addColumn<Json>("body");
         QTest::addColumn<QString>("start"); // of the error text
-        const auto share = DesktopSettings::placeIdOf(base(QStringLiteral("share")));
+        const auto share = SharedRoots::placeIdOf(base(QStringLiteral("share")));
         const Json good = FakePhone::fsItems({{share, u"docs/a.txt"_s}});
         for (const auto* route : {"move", "copy", "delete", "pull"}) {
             const auto path = QStringLiteral("/v1/fs/") + QLatin1String(route);

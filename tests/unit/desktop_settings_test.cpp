@@ -87,15 +87,40 @@ private Q_SLOTS:
 
         QStringList names;
         QStringList paths;
-        for (const auto& root : settings->roots()) {
+        for (const auto& root : settings->sharedRoots().roots()) {
             names << root.name;
             paths << root.path;
-            QCOMPARE(root.id, DesktopSettings::placeIdOf(root.path));
+            QCOMPARE(root.id, SharedRoots::placeIdOf(root.path));
         }
         QCOMPARE(names, (QStringList{QStringLiteral("Desktop"), QStringLiteral("Downloads"),
                                      QStringLiteral("Pictures"), QStringLiteral("dorvo")}));
         QCOMPARE(paths.size(), 4);
         QVERIFY(!paths.contains(home(QStringLiteral("Docs"))));
+    }
+
+    // A user folder the system names as the home folder (XDG's answer for a deleted Desktop) is
+    // never shared by default, and two names for one folder give one place.
+    void homeIsNeverADefault()
+    {
+        const auto dirs = home(QStringLiteral("config/user-dirs.dirs"));
+        const auto usual = readFile(dirs);
+        QVERIFY(writeFile(dirs, "XDG_DESKTOP_DIR=\"$HOME/\"\n"
+                                "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+                                "XDG_DOWNLOAD_DIR=\"$HOME/Docs/\"\n"
+                                "XDG_PICTURES_DIR=\"$HOME\"\n"));
+        for (const auto& folder : userFolders())
+            QDir().mkpath(folder);
+        const auto settings = loaded();
+        const auto folders = settings->folders(); // the system's folders are read once, here
+        const auto roots = settings->sharedRoots().roots();
+        QVERIFY(writeFile(dirs, usual));
+        QCOMPARE(folders, QStringList{home(QStringLiteral("Docs"))});
+        QCOMPARE(roots.size(), 1u);
+        QCOMPARE(roots[0].name, QStringLiteral("Documents"));
+
+        // The user's own list may repeat a folder; each place is offered once.
+        settings->sharedRoots().restore(true, QStringList{home(QStringLiteral("Docs")), home(QStringLiteral("Docs/"))});
+        QCOMPARE(settings->sharedRoots().roots().size(), 1u);
     }
 
     void labels_data()
@@ -114,7 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, label);
         const auto settings = loaded();
-        QCOMPARE(settings->_labelOf(path.startsWith(u'/') ? path : home(path)), label);
+        QCOMPARE(settings->sharedRoots()._labelOf(path.startsWith(u'/') ? path : home(path)), label);
     }
 
     void placeIds()
@@ -122,13 +147,13 @@ private Q_SLOTS:
         const auto folder = home(QStringLiteral("Shared"));
         const auto expected =
             QString::fromLatin1(QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
-        QCOMPARE(DesktopSettings::placeIdOf(folder), expected);
-        QCOMPARE(DesktopSettings::placeIdOf(folder + QStringLiteral("/")), expected);
-        QCOMPARE(DesktopSettings::placeIdOf(home(QStringLiteral("x/../Shared/."))), expected);
+        QCOMPARE(SharedRoots::placeIdOf(folder), expected);
+        QCOMPARE(SharedRoots::placeIdOf(folder + QStringLiteral("/")), expected);
+        QCOMPARE(SharedRoots::placeIdOf(home(QStringLiteral("x/../Shared/."))), expected);
         QDir::setCurrent(_home.path());
-        QCOMPARE(DesktopSettings::placeIdOf(QStringLiteral("Shared")), expected);
+        QCOMPARE(SharedRoots::placeIdOf(QStringLiteral("Shared")), expected);
         // File names on Linux are case-sensitive: these are two folders.
-        QVERIFY(DesktopSettings::placeIdOf(home(QStringLiteral("shared"))) != expected);
+        QVERIFY(SharedRoots::placeIdOf(home(QStringLiteral("shared"))) != expected);
     }
 
     void saveAndLoadRoundTrip()

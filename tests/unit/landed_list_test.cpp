@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(dorvo->inbox->dir(), inboxDir());
         QVERIFY(QFileInfo(inboxDir() + QStringLiteral("/.dorvo-parts")).isDir());
         QVERIFY(!QFile::exists(inboxDir() + QStringLiteral("/.dorvo-parts/old.part")));
-        QVERIFY(dorvo->settings == nullptr);
+        QVERIFY(dorvo->sharedRoots == nullptr);
     }
 
     void addingKeepsTheNewest200()

@@ -1,7 +1,8 @@
 #include "core/base/clock.h"
+#include "core/files/path_rules.h"
 #include "core/files/pc_files.h"
 #include "core/files/thumbs.h"
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
 #include "support/file_tree.h"
 #include "support/canary.h"
 
@@ -41,7 +42,7 @@ class PcFilesTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> _tmp;
-    std::unique_ptr<DesktopSettings> _settings;
+    std::unique_ptr<SharedRoots> _settings;
     std::unique_ptr<PcFiles> _files;
     std::unique_ptr<Canary> _canary;
     QString _share;  // root id of base/share
@@ -54,14 +55,10 @@ class PcFilesTest : public QObject {
 
     void shareFolders(const QStringList& folders)
     {
-        Json list = Json::array();
-        for (const auto& folder : folders)
-            list.push_back(folder.toStdString());
-        QVERIFY(writeFile(base(QStringLiteral("data/settings.json")), QByteArray::fromStdString(Json{{"folders", list}}.dump())));
-        _settings->load();
+        _settings->restore(true, folders);
     }
 
-    Json list(const QString& root, const QString& path) { return _files->list(root, path)["entries"]; }
+    Json list(const QString& root, const QString& path) { return awaitTask(_files->list(root, path))["entries"]; }
 
     Json transfer(std::vector<FsItem> items, const QString& root, const QString& path, bool copy)
     {
@@ -90,10 +87,10 @@ private Q_SLOTS:
         QVERIFY(QFile::link(base(QStringLiteral("SHARE")), base(QStringLiteral("share/cased"))));
         QVERIFY(QFile::link(base(QStringLiteral("realshare")), base(QStringLiteral("linkedshare"))));
 
-        _settings = std::make_unique<DesktopSettings>(base(QStringLiteral("data")));
+        _settings = std::make_unique<SharedRoots>();
         shareFolders({base(QStringLiteral("share")), base(QStringLiteral("inbox")), base(QStringLiteral("linkedshare"))});
-        _share = DesktopSettings::placeIdOf(base(QStringLiteral("share")));
-        _linked = DesktopSettings::placeIdOf(base(QStringLiteral("linkedshare")));
+        _share = SharedRoots::placeIdOf(base(QStringLiteral("share")));
+        _linked = SharedRoots::placeIdOf(base(QStringLiteral("linkedshare")));
         _files = std::make_unique<PcFiles>(*_settings, std::make_unique<Thumbnailer>(),
                                            [this] { return base(QStringLiteral("inbox")); });
         _canary = std::make_unique<Canary>();
@@ -123,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(roots[2]["id"]), _linked);
         QCOMPARE(_files->rootOf(QStringLiteral("dorvo"))->path, base(QStringLiteral("inbox")));
         QVERIFY(!_files->rootOf(QStringLiteral("nope")));
-        QCOMPARE(refusalText([&] { _files->list(QStringLiteral("nope"), {}); }),
+        QCOMPARE(refusalText([&] { awaitTask(_files->list(QStringLiteral("nope"), {})); }),
                  QStringLiteral("That folder is no longer shared"));
 
         // A folder taken off the list is unreachable with the next call.
@@ -211,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(refusalOf([&] { _files->resolve(_share, path); }), refused);
         QCOMPARE(refusalOf([&] { _files->file(_share, path); }), refused);
         QCOMPARE(refusalOf([&] { _files->_readable(_share, path); }), refused);
-        QCOMPARE(refusalOf([&] { _files->list(_share, path); }), rootAllowed);
+        QCOMPARE(refusalOf([&] { awaitTask(_files->list(_share, path)); }), rootAllowed);
         QCOMPARE(refusalOf([&] { _files->children(_share, path); }), rootAllowed);
         QCOMPARE(refusalOf([&] { _files->rename(_share, path, QStringLiteral("renamed")); }), refused);
         if (!isRoot) {
@@ -311,6 +308,50 @@ private Q_SLOTS:
         QCOMPARE(PcFiles::_hidden(name), hidden);
     }
 
+    // Items of one delete that lie inside another go with it, whatever their order.
+    void deleteNestedItems_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QStringList>("trashed"); // what reaches the trash, in order
+        QTest::newRow("parent first") << QStringList{u"docs"_s, u"docs/sub"_s} << QStringList{u"docs"_s};
+        QTest::newRow("child first") << QStringList{u"docs/sub/deep.txt"_s, u"docs"_s} << QStringList{u"docs"_s};
+        QTest::newRow("twice") << QStringList{u"docs/a.txt"_s, u"docs//a.txt"_s} << QStringList{u"docs/a.txt"_s};
+        QTest::newRow("siblings") << QStringList{u"docs/a.txt"_s, u"docs/b.txt"_s}
+                                  << QStringList{u"docs/a.txt"_s, u"docs/b.txt"_s};
+        QTest::newRow("similar names") << QStringList{u"docs/sub"_s, u"docs/sub/deep.txt"_s, u"docs/a.txt"_s}
+                                       << QStringList{u"docs/sub"_s, u"docs/a.txt"_s};
+    }
+
+    void deleteNestedItems()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(QStringList, trashed);
+        std::vector<FsItem> request;
+        for (const auto& item : items)
+            request.push_back({_share, item});
+        QStringList expected;
+        for (const auto& path : trashed)
+            expected << base(u"share/"_s + path);
+        std::vector<QString> seen;
+        _files->setRecyclerForTesting([&seen](const std::vector<QString>& paths) {
+            seen = paths;
+            return true;
+        });
+        QCOMPARE_JSON(remove(request), (Json{{"deleted", items.size()}, {"recycle", true}}));
+        QCOMPARE(QStringList(seen.begin(), seen.end()), expected);
+    }
+
+    // With the system's trash: everything goes, and the answer says so.
+    void deleteParentAndChildToTheTrash()
+    {
+        QCOMPARE_JSON(remove({{_share, u"docs"_s}, {_share, u"docs/sub"_s}}), (Json{{"deleted", 2}, {"recycle", true}}));
+        QVERIFY(!QFile::exists(base(u"share/docs"_s)));
+        QVERIFY(writeFile(base(u"share/docs/sub/deep.txt"_s), "again"));
+        QCOMPARE_JSON(remove({{_share, u"docs/sub/deep.txt"_s}, {_share, u"docs"_s}}),
+                      (Json{{"deleted", 2}, {"recycle", true}}));
+        QVERIFY(!QFile::exists(base(u"share/docs"_s)));
+    }
+
     void longPathPrefixes_data()
     {
         QTest::addColumn<QString>("path");
@@ -327,6 +368,99 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, plain);
         QCOMPARE(PcFiles::_withoutLongPathPrefix(path), plain);
+    }
+
+    // The rules every component of a peer's path passes, everywhere and, on Windows, also against
+    // what Windows would make of it (it strips trailing dots and spaces, and opens devices).
+    void pathComponents_data()
+    {
+        QTest::addColumn<QString>("component");
+        QTest::addColumn<bool>("bad");
+        QTest::addColumn<bool>("windowsAlters");
+        QTest::newRow("plain") << u"report.txt"_s << false << false;
+        QTest::newRow("dot file") << u".env"_s << false << false;
+        QTest::newRow("inner dots and spaces") << u"a. b .c"_s << false << false;
+        QTest::newRow("dot") << u"."_s << true << true;
+        QTest::newRow("dot dot") << u".."_s << true << true;
+        QTest::newRow("three dots") << u"..."_s << false << true;
+        QTest::newRow("trailing dot") << u"docs."_s << false << true;
+        QTest::newRow("trailing space") << u"docs "_s << false << true;
+        QTest::newRow("trailing dot and space") << u"docs. "_s << false << true;
+        QTest::newRow("backslash") << u"a\\b"_s << true << false;
+        QTest::newRow("colon") << u"a:b"_s << true << false;
+        QTest::newRow("nul") << (u"a"_s + QChar(0)) << true << false;
+        QTest::newRow("device") << u"NUL"_s << false << true;
+        QTest::newRow("device with extension") << u"con.txt"_s << false << true;
+        QTest::newRow("device padded") << u"aux .log"_s << false << true;
+        QTest::newRow("numbered device") << u"com1"_s << false << true;
+        QTest::newRow("printer port") << u"LPT9.doc"_s << false << true;
+        QTest::newRow("port zero is a name") << u"com0"_s << false << false;
+        QTest::newRow("device-like name") << u"console.txt"_s << false << false;
+    }
+
+    void pathComponents()
+    {
+        QFETCH(QString, component);
+        QFETCH(bool, bad);
+        QFETCH(bool, windowsAlters);
+        QCOMPARE(badPathComponent(component), bad);
+        QCOMPARE(windowsAltersComponent(component), windowsAlters);
+    }
+
+    // The inbox's parts folder holds files still arriving: never listed, searched, sent or
+    // reachable by path, from the inbox or from a place that holds the inbox.
+    void partsFolderStaysOut()
+    {
+        QVERIFY(writeFile(base(u"inbox/.dorvo-parts/peer-1-0.part"_s), "half a file"));
+        QVERIFY(writeFile(base(u"share/Dorvo/.dorvo-parts/peer-2-0.part"_s), "half a file"));
+        QVERIFY(writeFile(base(u"share/Dorvo/whole.txt"_s), "a file"));
+        QVERIFY(QFile::link(base(u"inbox/.dorvo-parts"_s), base(u"share/parts"_s)));
+        const auto names = [](const std::vector<SendSource>& sources) {
+            QStringList out;
+            for (const auto& source : sources)
+                out << source.name;
+            return out;
+        };
+        QCOMPARE(names(_files->sources({{u"dorvo"_s, QString()}})), QStringList{u"landed.txt"_s});
+        QCOMPARE(names(_files->sources({{_share, u"Dorvo"_s}})), QStringList{u"whole.txt"_s});
+        const std::vector<FsItem> reaches{{u"dorvo"_s, u".dorvo-parts"_s},
+                                          {u"dorvo"_s, u".DORVO-parts/peer-1-0.part"_s},
+                                          {_share, u"Dorvo/.dorvo-parts"_s},
+                                          {_share, u"parts/peer-1-0.part"_s}};
+        for (const auto& item : reaches) {
+            QCOMPARE(refusalOf([&] { _files->resolve(item.r, item.p); }), 404);
+            QCOMPARE(refusalOf([&] { awaitTask(_files->list(item.r, item.p)); }), 404);
+            QCOMPARE(refusalOf([&] { _files->sources({item}); }), 404);
+            QCOMPARE(refusalOf([&] { remove({item}); }), 404);
+        }
+        QVERIFY(list(u"dorvo"_s, QString()).dump().find("dorvo-parts") == std::string::npos);
+        QCOMPARE(awaitTask(_files->search(u"part"_s))["entries"].size(), 0u);
+        QVERIFY(QFile::exists(base(u"inbox/.dorvo-parts/peer-1-0.part"_s)));
+    }
+
+    // A listing reads the disk on a worker: the call returns before the folder is read, and the
+    // event loop stays free meanwhile.
+    void listingRunsOffTheLoop()
+    {
+        auto listing = _files->list(_share, u"docs"_s);
+        QVERIFY(!listing.isReady());
+        QCOMPARE(namesOf(awaitTask(std::move(listing))["entries"]), (QStringList{u"sub"_s, u"a.txt"_s, u"b.txt"_s}));
+    }
+
+    // The shared places' status is read from disk once per lifetime, and afresh after a change.
+    void placesAreReadOncePerLifetime()
+    {
+        Time at = now();
+        setClockForTesting([&at] { return at; });
+        QCOMPARE(_files->roots().size(), 3u);
+        QVERIFY(QDir().rename(base(u"realshare"_s), base(u"moved"_s)));
+        QCOMPARE(_files->roots().size(), 3u);
+        at += SharedRoots::placesLifetime;
+        QCOMPARE(_files->roots().size(), 2u);
+        QVERIFY(QDir().rename(base(u"moved"_s), base(u"realshare"_s)));
+        QCOMPARE(_files->roots().size(), 2u);
+        _settings->setBrowseEnabled(true); // any change reads them again
+        QCOMPARE(_files->roots().size(), 3u);
     }
 
     // ---- Listing ----
@@ -361,11 +495,11 @@ private Q_SLOTS:
 
     void listingRefusals()
     {
-        QCOMPARE(refusalText([&] { _files->list(_share, QStringLiteral("docs/a.txt")); }),
+        QCOMPARE(refusalText([&] { awaitTask(_files->list(_share, QStringLiteral("docs/a.txt"))); }),
                  QStringLiteral("That folder is gone"));
-        QCOMPARE(refusalText([&] { _files->list(_share, QStringLiteral("nothing")); }), QStringLiteral("That file is gone"));
+        QCOMPARE(refusalText([&] { awaitTask(_files->list(_share, QStringLiteral("nothing"))); }), QStringLiteral("That file is gone"));
         QDir(base(QStringLiteral("inbox"))).removeRecursively();
-        QCOMPARE(refusalText([&] { _files->list(QStringLiteral("dorvo"), {}); }), QStringLiteral("That folder is gone"));
+        QCOMPARE(refusalText([&] { awaitTask(_files->list(QStringLiteral("dorvo"), {})); }), QStringLiteral("That folder is gone"));
     }
 
     // ---- Search ----
@@ -625,7 +759,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(base(QStringLiteral("outside")), base(QStringLiteral("share/docs/escape"))));
         _canary->events();
         shareFolders({base(QStringLiteral("share")), other.path()});
-        const QString otherId = DesktopSettings::placeIdOf(other.path());
+        const QString otherId = SharedRoots::placeIdOf(other.path());
         transfer({{_share, QStringLiteral("docs")}}, otherId, {}, false);
 
         QCOMPARE(readFile(other.filePath(QStringLiteral("docs/a.txt"))), QByteArray("content of share/docs/a.txt"));

@@ -1,6 +1,7 @@
 #include "core/files/pc_files.h"
 #include "core/files/thumbs.h"
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
+#include "core/files/video_thumbnail_service.h"
 #include "support/file_tree.h"
 
 #include <QCoro/QCoroTask>
@@ -51,7 +52,7 @@ class ThumbsTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> _tmp;
-    std::unique_ptr<DesktopSettings> _settings;
+    std::unique_ptr<SharedRoots> _settings;
     std::unique_ptr<PcFiles> _files;
     std::unique_ptr<VideoThumbs> _videos;
     Thumbnailer* _thumbnailer = nullptr;
@@ -72,11 +73,9 @@ private Q_SLOTS:
         _tmp = std::make_unique<QTemporaryDir>();
         QDir().mkpath(_tmp->filePath(u"share"_s));
         QDir().mkpath(_tmp->filePath(u"inbox"_s));
-        QVERIFY(writeFile(_tmp->filePath(u"data/settings.json"_s),
-                          QByteArray::fromStdString(Json{{"folders", {_tmp->filePath(u"share"_s).toStdString()}}}.dump())));
-        _settings = std::make_unique<DesktopSettings>(_tmp->filePath(u"data"_s));
-        _settings->load();
-        _share = DesktopSettings::placeIdOf(_tmp->filePath(u"share"_s));
+        _settings = std::make_unique<SharedRoots>();
+        _settings->restore(true, QStringList{_tmp->filePath(u"share"_s)});
+        _share = SharedRoots::placeIdOf(_tmp->filePath(u"share"_s));
         _videoCalls.clear();
         _videoAnswer.clear();
         _videos = std::make_unique<VideoThumbs>([this](QString path, int size) -> QCoro::Task<QByteArray> {
@@ -188,6 +187,37 @@ private Q_SLOTS:
         huge.close();
         QCOMPARE(refusalText([&] { thumbnail(path, 256); }), text);
         QCOMPARE(refusalOf([&] { thumbnail(path, 256); }), path.isEmpty() ? 400 : path == u"none.png"_s ? 404 : 415);
+    }
+
+    // A picture whose decoder would hold more than the budget is refused before decoding; JPEG
+    // decodes at the preview's size, so its budget is measured there.
+    void decodeBudget_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("previewed");
+        QTest::newRow("PNG within") << u"inside.png"_s << QSize(4000, 4000) << true;
+        QTest::newRow("PNG beyond") << u"beyond.png"_s << QSize(4200, 4200) << false;
+        QTest::newRow("BMP beyond") << u"beyond.bmp"_s << QSize(4200, 4200) << false;
+        QTest::newRow("JPEG of that size") << u"beyond.jpg"_s << QSize(4200, 4200) << true;
+    }
+
+    void decodeBudget()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, picture);
+        QFETCH(bool, previewed);
+        QImage image(picture, QImage::Format_Indexed8);
+        image.setColorTable({qRgb(0, 80, 90), qRgb(250, 220, 0)});
+        image.fill(0);
+        QVERIFY(image.save(shared(name)));
+        image = QImage();
+        if (previewed) {
+            QCOMPARE(sizeOf(thumbnail(name, 256)), QSize(256, 256));
+        } else {
+            QCOMPARE(refusalOf([&] { thumbnail(name, 256); }), 415);
+            QCOMPARE(_thumbnailer->renders(), 1); // tried once, refused before any decoding
+        }
     }
 
     void leastRecentlyUsedOut()
@@ -318,6 +348,9 @@ private Q_SLOTS:
         const QString clip = shared(u"clip.mp4"_s);
         QVERIFY(run(ffmpeg, {u"-v"_s, u"error"_s, u"-f"_s, u"lavfi"_s, u"-i"_s,
                              u"testsrc=duration=1:size=320x240:rate=10"_s, u"-pix_fmt"_s, u"yuv420p"_s, clip}));
+        // Frames come through the host's channel, as in the program.
+        QVERIFY(!awaitTask(VideoThumbs().of(clip, 128)));
+        VideoThumbnailService::install(std::make_shared<VideoThumbsChannel>(VideoThumbsChannel::systemGrabber()));
         VideoThumbs videos;
         const auto png = awaitTask(videos.of(clip, 128));
         QVERIFY(png);
@@ -326,8 +359,12 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(videos.of(shared(u"fake.mp4"_s), 128)));
         QVERIFY(!awaitTask(videos.of(shared(u"fake.mp4"_s), 128)));
         QCOMPARE(videos.asked(), 2);
-        QCOMPARE(sizeOf(systemVideoFrame(clip, 5000)), QSize(512, 384));
-        QCOMPARE(sizeOf(systemVideoFrame(clip, 1)), QSize(64, 48));
+        QCOMPARE(sizeOf(awaitTask(videos.of(clip, 5000)).value_or(QByteArray())), QSize(512, 384));
+        QCOMPARE(sizeOf(awaitTask(videos.of(clip, 1)).value_or(QByteArray())), QSize(64, 48));
+        const QString named = shared(u"Été à Zürich — 夏.mp4"_s);
+        QVERIFY(QFile::copy(clip, named));
+        QCOMPARE(sizeOf(awaitTask(videos.of(named, 128)).value_or(QByteArray())), QSize(128, 96));
+        VideoThumbnailService::install(nullptr);
     }
 };
 

@@ -1,9 +1,12 @@
+#include "core/files/thumbs.h"
 #include "core/files/video_thumbnail_service.h"
+#include "support/file_tree.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 
@@ -136,6 +139,55 @@ private Q_SLOTS:
             QVERIFY(done.reply);
             QCOMPARE(done.reply->code, QStringLiteral("no_thumb"));
         }
+    }
+
+    // Video decodes that hang hold up other video previews only: they run on a pool of their own,
+    // a few at a time, and the threads the rest of the program shares stay free.
+    void previewsRunOnABoundedPoolOfTheirOwn()
+    {
+        std::atomic<int> running = 0;
+        std::atomic<int> most = 0;
+        std::atomic<bool> released = false;
+        VideoThumbsChannel channel([&](const QString&, int) {
+            const int now = ++running;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            for (int i = 0; i < 2000 && !released; ++i)
+                QThread::msleep(5);
+            --running;
+            return QByteArray("png");
+        });
+        int answered = 0;
+        for (int i = 0; i < 5; ++i)
+            channel.call(QStringLiteral("video"), args(QStringLiteral("/clips/%1.mp4").arg(i)),
+                         [&answered](ChannelReply) { ++answered; });
+        QTRY_COMPARE(running.load(), VideoThumbsChannel::grabSlots);
+        QTest::qWait(100);
+        QCOMPARE(most.load(), VideoThumbsChannel::grabSlots);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        released = true;
+        QTRY_COMPARE(answered, 5);
+    }
+
+    // The program's video previews ask the channel the host installed, and nothing else.
+    void videoThumbsAskTheInstalledChannel()
+    {
+        QTemporaryDir dir;
+        const auto clip = dir.filePath(QStringLiteral("clip.mp4"));
+        QVERIFY(testing::writeFile(clip, "video"));
+        QVERIFY(!testing::awaitTask(VideoThumbs().of(clip, 300)));
+        QString askedPath;
+        int askedSize = 0;
+        VideoThumbnailService::install(std::make_shared<VideoThumbsChannel>([&](const QString& path, int size) {
+            askedPath = path;
+            askedSize = size;
+            return QByteArray("\x89PNG");
+        }));
+        VideoThumbs videos;
+        QCOMPARE(testing::awaitTask(videos.of(clip, 300)), std::optional<QByteArray>("\x89PNG"));
+        QCOMPARE(askedPath, clip);
+        QCOMPARE(askedSize, 300);
+        VideoThumbnailService::install(nullptr);
     }
 
     void serviceIsReplaceable()

@@ -9,7 +9,7 @@
 #include "core/link/discovery.h"
 #include "core/link/net_addresses.h"
 #include "core/link/peer_client.h"
-#include "desktop/desktop_settings.h"
+#include "core/files/shared_roots.h"
 #include "platform/platform.h"
 
 #include <QDir>
@@ -129,8 +129,8 @@ QCoro::Task<> Dorvo::start()
 
 PcFiles* Dorvo::files()
 {
-    if (!_files && settings)
-        _files = std::make_unique<PcFiles>(*settings, std::make_unique<Thumbnailer>(),
+    if (!_files && sharedRoots)
+        _files = std::make_unique<PcFiles>(*sharedRoots, std::make_unique<Thumbnailer>(),
                                            [this] { return inbox ? inbox->dir() : QString(); });
     return _files.get();
 }
@@ -254,7 +254,7 @@ std::vector<std::shared_ptr<Peer>> Dorvo::sortedPeers() const
 
 bool Dorvo::offersBrowsing()
 {
-    return files() && settings->browse();
+    return files() && sharedRoots->browse();
 }
 
 // ---- Discovery ----

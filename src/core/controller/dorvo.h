@@ -29,7 +29,7 @@
 
 namespace dorvo {
 
-class DesktopSettings;
+class SharedRoots;
 class Discovery;
 class DorvoServer;
 class PeerClient;
@@ -76,7 +76,7 @@ public:
     std::unique_ptr<DorvoServer> server;
     std::unique_ptr<Discovery> discovery;
     std::optional<Inbox> inbox;
-    DesktopSettings* settings = nullptr; // set by the entry before start
+    SharedRoots* sharedRoots = nullptr; // set by the entry before start
     QStringList ips;
     bool ready = false;
     std::optional<QString> error;

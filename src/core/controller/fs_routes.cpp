@@ -78,7 +78,7 @@ QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> pee
             co_return;
         }
         if (path == "/v1/fs/list") {
-            _json(exchange, files.list(r, p));
+            _json(exchange, co_await files.list(r, p));
             co_return;
         }
         if (path == "/v1/fs/search") {

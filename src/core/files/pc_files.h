@@ -21,7 +21,7 @@ class QFileInfo;
 
 namespace dorvo {
 
-class DesktopSettings;
+class SharedRoots;
 class Thumbnailer;
 class VideoThumbs;
 
@@ -47,8 +47,11 @@ struct FsDestination {
 // shared folder. Refusals are DorvoExceptions with the text and status a peer is shown; other
 // file-system failures are std::runtime_error.
 //
-// Call it from the thread that owns the settings. The operations that take long (search, move
-// and copy, the trash, picture decoding) do their disk work on worker threads.
+// Call it from the thread that owns the shared roots. The operations that take long (listing,
+// search, move and copy, the trash, picture decoding) do their disk work on worker threads.
+//
+// Its parts live in files of their own: the path rules (path_rules.h), listing and search,
+// file operations, and here the roots, destinations, previews and pulls.
 class PcFiles {
 public:
     // Moves absolute paths to the system's recycle bin; true when every one went.
@@ -58,14 +61,14 @@ public:
     static constexpr std::chrono::seconds searchTimeLimit{5};
 
     // `inbox` gives the inbox folder's current path. `videos` defaults to the program's one.
-    PcFiles(DesktopSettings& settings, std::unique_ptr<Thumbnailer> thumbnailer, std::function<QString()> inbox,
+    PcFiles(SharedRoots& sharedRoots, std::unique_ptr<Thumbnailer> thumbnailer, std::function<QString()> inbox,
             VideoThumbs* videos = nullptr);
     ~PcFiles();
 
     PcFiles(const PcFiles&) = delete;
     PcFiles& operator=(const PcFiles&) = delete;
 
-    // Roots: the inbox as "dorvo" first, then the settings' folders except the inbox again.
+    // Roots: the inbox as "dorvo" first, then the shared folders except the inbox again.
     std::vector<SharedRoot> shared() const;
     // [{"id", "name"}, …] in the order of `shared`.
     Json roots() const;
@@ -98,7 +101,9 @@ public:
     // Listing and search.
     std::vector<RemoteEntry> children(const QString& rootId, const QString& path) const;
     static std::vector<RemoteEntry> _childrenIn(const SharedRoot& root, const QString& path);
-    Json list(const QString& rootId, const QString& path) const;
+    // The sorted listing, read on a worker.
+    QCoro::Task<Json> list(QString rootId, QString path);
+    static Json _listIn(const SharedRoot& root, const QString& path);
     static int _order(const RemoteEntry& a, const RemoteEntry& b);
     QCoro::Task<Json> search(QString query);
     static Json _searchIn(const std::vector<SharedRoot>& roots, const QString& query);
@@ -108,8 +113,11 @@ public:
     Json rename(const QString& rootId, const QString& path, const QString& name) const;
     Json mkdir(const QString& rootId, const QString& path, const QString& name) const;
     QCoro::Task<Json> transfer(std::vector<FsItem> items, QString rootId, QString path, bool copy);
-    // The request "delete" (a reserved word in C++).
+    // The request "delete" (a reserved word in C++). An item inside another item of the same
+    // request goes to the trash with it.
     QCoro::Task<Json> deleteItems(std::vector<FsItem> items);
+    // The paths without repeats and without those that lie inside another of them, in order.
+    static std::vector<QString> _outermost(const std::vector<QString>& paths);
     FsDestination destination(const QString& rootId, const QString& path) const;
 
     static void _transferFile(const SharedRoot& from, const QString& fromPath, const SharedRoot& to,
@@ -129,13 +137,14 @@ public:
     Thumbnailer& thumbnailer() { return *_thumbnailer; }
 
     // What a pull sends: every file at or below each item (a place's top included), flattened,
-    // without those whose own name is hidden. Folders are walked without following links.
+    // without those whose own name is hidden. Folders are walked without following links and
+    // without entering the inbox's parts folder.
     std::vector<SendSource> sources(const std::vector<FsItem>& items) const;
 
     void setRecyclerForTesting(Recycler recycler) { _recycler = std::move(recycler); }
 
 private:
-    DesktopSettings& _settings;
+    SharedRoots& _sharedRoots;
     std::unique_ptr<Thumbnailer> _thumbnailer;
     std::function<QString()> _inbox;
     VideoThumbs* _videos;

@@ -1,6 +1,6 @@
 #include "core/files/thumbs.h"
 
-#include "platform/platform.h"
+#include "core/files/video_thumbnail_service.h"
 
 #include <QBuffer>
 #include <QCoro/QCoroFuture>
@@ -14,9 +14,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-
-#ifndef Q_OS_WIN
-#endif
 
 namespace dorvo {
 namespace {
@@ -126,16 +123,15 @@ std::optional<QByteArray> Thumbnailer::_render(const QByteArray& encoded, int si
     QImageReader reader(&input);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
-    if (full.isValid() && !full.isEmpty())
-        reader.setScaledSize(targetSize(full, size));
+    if (!full.isValid() || full.isEmpty())
+        throw std::runtime_error("cannot tell the picture's size: " + reader.errorString().toStdString());
+    const QSize target = targetSize(full, size);
+    if (_decodeBytes(reader.format(), full, target) > decodeBudget)
+        throw std::runtime_error("the picture is too large to decode");
+    reader.setScaledSize(target);
     QImage frame = reader.read();
     if (frame.isNull())
         throw std::runtime_error("cannot decode the picture: " + reader.errorString().toStdString());
-    if (!full.isValid() || full.isEmpty()) {
-        const QSize target = targetSize(frame.size(), size);
-        if (target != frame.size())
-            frame = frame.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     QByteArray png;
     QBuffer output(&png);
     output.open(QIODevice::WriteOnly);
@@ -143,6 +139,16 @@ std::optional<QByteArray> Thumbnailer::_render(const QByteArray& encoded, int si
     if (!writer.write(frame) || png.isEmpty())
         return std::nullopt;
     return png;
+}
+
+qint64 Thumbnailer::_decodeBytes(const QByteArray& format, QSize full, QSize target)
+{
+    const auto bytes = [](qint64 width, qint64 height) { return width * height * 4; };
+    // libjpeg scales by up to 1/8 while decoding; Qt asks it for the smallest step that is not
+    // below the target and scales the rest.
+    if (format == "jpeg" || format == "jpg")
+        return std::max(bytes(target.width(), target.height()), bytes((full.width() + 7) / 8, (full.height() + 7) / 8));
+    return bytes(full.width(), full.height());
 }
 
 void Thumbnailer::_release()
@@ -174,17 +180,34 @@ void Thumbnailer::_remember(const QString& key, const QByteArray& png)
 
 // ---- Videos ----
 
-QByteArray systemVideoFrame(const QString& path, int size)
-{
-    const auto png = platform::videoThumbnailPng(QFile::encodeName(path).toStdString(), std::clamp(size, 64, 512));
-    return QByteArray::fromStdString(png);
-}
+namespace {
+// Waits for the channel's reply to one call. The reply comes on this thread, later or at once.
+struct ChannelCall {
+    VideoThumbnailService& service;
+    QVariantMap arguments;
+    std::shared_ptr<QByteArray> png = std::make_shared<QByteArray>();
 
-VideoFrameSource defaultVideoFrames()
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        service.call(QStringLiteral("video"), arguments, [png = png, waiter](ChannelReply reply) {
+            if (reply.kind == ChannelReply::Kind::success)
+                *png = std::move(reply.value);
+            waiter.resume();
+        });
+    }
+    QByteArray await_resume() const { return *png; }
+};
+} // namespace
+
+VideoFrameSource channelVideoFrames()
 {
     return [](QString path, int size) -> QCoro::Task<QByteArray> {
-        auto frame = QtConcurrent::run(systemVideoFrame, path, size);
-        co_return co_await frame;
+        auto* service = VideoThumbnailService::instance();
+        if (!service)
+            co_return QByteArray();
+        ChannelCall call{*service, QVariantMap{{QStringLiteral("path"), path}, {QStringLiteral("size"), size}}};
+        co_return co_await call;
     };
 }
 

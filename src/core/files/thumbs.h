@@ -37,6 +37,9 @@ public:
     static constexpr int cacheLimit = 400;
     static constexpr int renderSlots = 2;
     static constexpr qint64 largestFile = 80LL * 1024 * 1024;
+    // The most a decoder may hold for one picture. JPEG decodes straight to about the preview's
+    // size; the other formats Qt reads decode the whole picture and scale afterwards.
+    static constexpr qint64 decodeBudget = 64LL * 1024 * 1024;
 
     explicit Thumbnailer(QObject* parent = nullptr);
     ~Thumbnailer() override;
@@ -46,8 +49,11 @@ public:
     QCoro::Task<std::optional<QByteArray>> of(QString path, int size);
 
     // Decodes at the target size and encodes the first frame as PNG. Blocks; throws
-    // std::runtime_error when the bytes cannot be decoded. None when the encoder gives nothing.
+    // std::runtime_error when the bytes cannot be decoded, or when decoding would take more
+    // than `decodeBudget`. None when the encoder gives nothing.
     static std::optional<QByteArray> _render(const QByteArray& encoded, int size);
+    // The bytes the decoder of `format` holds for a picture of `full` size read at `target`.
+    static qint64 _decodeBytes(const QByteArray& format, QSize full, QSize target);
 
     // Waits for one of the render slots; waiters are let in first come, first served.
     auto _acquire()
@@ -87,14 +93,12 @@ private:
 };
 
 // Gives the PNG bytes of one frame of a video at about `size` pixels; empty bytes (or an
-// error) when there is none. The program's host provides one; see defaultVideoFrames().
+// error) when there is none. The program's host provides one; see channelVideoFrames().
 using VideoFrameSource = std::function<QCoro::Task<QByteArray>(QString path, int size)>;
 
-// The system's own video frames (edge clamped to 64..512, PNG) made on a worker thread.
-VideoFrameSource defaultVideoFrames();
-
-// The blocking call behind defaultVideoFrames(); empty when there is no frame.
-QByteArray systemVideoFrame(const QString& path, int size);
+// Frames from the host's "dorvo/thumbs" channel (VideoThumbnailService), method "video"; none
+// while the host has installed no channel.
+VideoFrameSource channelVideoFrames();
 
 // Video previews for the whole program: the 80 newest kept, and the videos that gave no frame
 // remembered so that they are not asked for again during this run.
@@ -102,7 +106,7 @@ class VideoThumbs {
 public:
     static constexpr int cacheLimit = 80;
 
-    explicit VideoThumbs(VideoFrameSource source = defaultVideoFrames());
+    explicit VideoThumbs(VideoFrameSource source = channelVideoFrames());
 
     static VideoThumbs& I();
     // The host installs its frame source once it can serve it.

@@ -1,9 +1,10 @@
 #include "core/files/video_thumbnail_service.h"
 
-#include "core/base/log.h"
 #include "platform/platform.h"
 
-#include <QThread>
+#include <QFutureWatcher>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -13,6 +14,18 @@ std::shared_ptr<VideoThumbnailService>& installed()
 {
     static std::shared_ptr<VideoThumbnailService> service;
     return service;
+}
+
+// The threads that make video previews, for every channel of the process. Never destroyed: a
+// decode that hangs must not hold up the end of the program.
+QThreadPool& grabbers()
+{
+    static auto* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(VideoThumbsChannel::grabSlots);
+        return made;
+    }();
+    return *pool;
 }
 
 ChannelReply noThumb()
@@ -73,31 +86,27 @@ void VideoThumbsChannel::call(const QString& method, const QVariant& arguments,
     const auto path = pathValue.toString();
     const auto size = requestedSize(map);
 
-    // The worker keeps its bytes in `png`; its end is signalled to this object's thread, where the
-    // reply goes out. Once this object is gone the call stays unanswered: nobody is left to answer.
-    auto png = std::make_shared<QByteArray>();
-    auto* worker = QThread::create([grab = _grab, path, size, png] {
+    // The watcher belongs to this object: once it is gone the call stays unanswered, as nobody
+    // is left to answer.
+    auto* done = new QFutureWatcher<QByteArray>(this);
+    connect(done, &QFutureWatcher<QByteArray>::finished, this, [done, reply] {
+        const QByteArray png = done->result();
+        done->deleteLater();
+        reply(png.isEmpty() ? noThumb() : ChannelReply::success(png));
+    });
+    done->setFuture(QtConcurrent::run(&grabbers(), [grab = _grab, path, size] {
         try {
-            *png = grab(path, size);
+            return grab(path, size);
         } catch (...) {
-            png->clear();
+            return QByteArray();
         }
-    });
-    connect(worker, &QThread::finished, this, [png, reply] {
-        reply(png->isEmpty() ? noThumb() : ChannelReply::success(*png));
-    });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
-    if (!worker->isRunning() && !worker->isFinished()) {
-        logLine(QStringLiteral("Dorvo: no thread for a video preview"));
-        delete worker;
-        reply(noThumb());
-    }
+    }));
 }
 
 VideoThumbsChannel::Grabber VideoThumbsChannel::systemGrabber()
 {
     return [](const QString& path, int size) {
+        // UTF-8, which the Windows half turns into UTF-16 for the shell: any name works.
         const auto png = platform::videoThumbnailPng(path.toStdString(), size);
         return QByteArray(png.data(), qsizetype(png.size()));
     };

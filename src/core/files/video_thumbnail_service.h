@@ -42,7 +42,8 @@ public:
     static void install(std::shared_ptr<VideoThumbnailService> service);
 };
 
-// The host's implementation: checks the call, runs each one on a worker thread of its own and
+// The host's implementation: checks the call, runs the system's work on a small pool of its own
+// (a video whose decoding hangs holds up other previews only, never landings or listings) and
 // replies on the thread that owns this object.
 class VideoThumbsChannel : public QObject, public VideoThumbnailService {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     static constexpr int defaultSize = 256;
     static constexpr int minimumSize = 64;
     static constexpr int maximumSize = 512;
+    // Videos decoded at the same time; further calls wait their turn.
+    static constexpr int grabSlots = 2;
 
     explicit VideoThumbsChannel(Grabber grab, QObject* parent = nullptr);
 

@@ -361,6 +361,38 @@ bool isHidden(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
 }
 
+std::string finalPath(const std::string& path)
+{
+    // No access rights are needed to ask for the name; FILE_FLAG_BACKUP_SEMANTICS opens folders.
+    const HANDLE handle = CreateFileW(windowsPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    constexpr DWORD form = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+    std::wstring name(MAX_PATH, L'\0');
+    DWORD length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()), form);
+    if (length >= name.size()) { // too small: `length` is the size needed, the final NUL included
+        name.resize(length);
+        length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()), form);
+    }
+    CloseHandle(handle);
+    if (length == 0 || length >= name.size())
+        return {};
+    return utf8(name.data(), int(length));
+}
+
+bool isRedirect(const std::string& path)
+{
+    // The reparse tag comes with the directory entry; name surrogates (symbolic links, junctions,
+    // mount points) lead elsewhere, while others such as cloud placeholders hold the data here.
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = FindFirstFileW(windowsPath(path).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && IsReparseTagNameSurrogate(entry.dwReserved0);
+}
+
 bool moveToRecycleBin(const std::vector<std::string>& paths)
 {
     if (paths.empty())
