@@ -32,16 +32,27 @@ void prepareWindow(QQuickView& view)
     view.setColor(QColor(12, 12, 16));
 }
 
-void showScreens(QQuickView& view, bool startHidden)
+// Loads the screens into the view; false, with every error logged, when they cannot load.
+bool loadScreens(QQuickView& view, const QUrl& root)
 {
     prepareQmlEngine(*view.engine());
     view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(rootViewUrl());
-    if (view.status() == QQuickView::Error) {
-        QStringList problems;
-        for (const auto& problem : view.errors())
-            problems << problem.toString();
-        logLine(QStringLiteral("Dorvo: the screens failed to load: ") + problems.join(QLatin1Char('\n')));
+    view.setSource(root.isEmpty() ? rootViewUrl() : root);
+    if (view.status() != QQuickView::Error && view.rootObject())
+        return true;
+    QStringList problems;
+    for (const auto& problem : view.errors())
+        problems << problem.toString();
+    logLine(QStringLiteral("Dorvo: the screens failed to load: ") + problems.join(QLatin1Char('\n')));
+    return false;
+}
+
+void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
+{
+    // A window without its screens would be blank and could not even be closed.
+    if (!loadScreens(view, root)) {
+        QCoreApplication::exit(1);
+        return;
     }
 
     tray = new DesktopTray(Dorvo::I(),
@@ -150,7 +161,7 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
     startDetached(Dorvo::I().start());
     if (host.view)
-        showScreens(*host.view, startHidden);
+        showScreens(*host.view, host.screens, startHidden);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QUrl>
 
 class QQuickView;
 
@@ -10,11 +11,14 @@ namespace dorvo {
 // window at all when the program runs headless.
 struct AppHost {
     QQuickView* view = nullptr;
+    // The root of the screens; empty: the program's own. Tests hand in others.
+    QUrl screens;
 };
 
 // The application's entry. Claims the single running copy, starts the controller and, with a
 // window, shows the screens, then the window and the tray. Call before the host runs its event
-// loop; the work starts once the loop turns. A second copy ends the loop with exit code 0.
+// loop; the work starts once the loop turns. A second copy ends the loop with exit code 0;
+// screens that fail to load are logged and end it with exit code 1, the window never shown.
 // `arguments` are the process's command line, program name first; the host has checked them.
 void appMain(const QStringList& arguments, AppHost host);
 

@@ -11,6 +11,9 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <array>
+#include <vector>
+
 using namespace dorvo;
 using namespace dorvo::testing;
 using namespace std::chrono_literals;
@@ -64,7 +67,7 @@ private Q_SLOTS:
                                                      Json{{"port", 53470}, {"name", "Desk"}}));
         QVERIFY2(!first.error, first.describe().constData());
         QCOMPARE(*first.value, (Json{{"ok", true}}));
-        const auto second = settle(client.peerRequest(peer, QStringLiteral("GET"), QStringLiteral("/v1/fs/roots")));
+        const auto second = settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/offer")));
         QVERIFY2(!second.error, second.describe().constData());
 
         QCOMPARE(server.seen().size(), 2);
@@ -76,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(hello.header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(hello.header("content-length"), QByteArray::number(hello.body.size()));
         QCOMPARE(Json::parse(hello.body.toStdString()), (Json{{"port", 53470}, {"name", "Desk"}}));
-        QCOMPARE(server.seen()[1].method, QByteArray("GET"));
+        QCOMPARE(server.seen()[1].method, QByteArray("POST"));
         QCOMPARE(server.seen()[1].header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
         QCOMPARE(server.connections(), 1);
     }
@@ -369,6 +372,45 @@ private Q_SLOTS:
         QTRY_VERIFY(server.sawDisconnect());
         QVERIFY(server.seen().isEmpty());
         abort(); // harmless once ended
+    }
+
+    void controlRequestsDoNotWaitBehindBulkOnes_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"/v1/hello", "/v1/pair", "/v1/unpair", "/v1/offer", "/v1/done", "/v1/cancel"})
+            QTest::newRow(path) << QString::fromLatin1(path);
+    }
+
+    // Six bulk requests (as many as one pool runs at once) are held unanswered; a control
+    // request still gets through well within its limit.
+    void controlRequestsDoNotWaitBehindBulkOnes()
+    {
+        QFETCH(QString, path);
+        PeerClient client(_me);
+        std::array<Outcome<QByteArray>, 6> held;
+        std::vector<QCoro::Task<>> holding;
+        {
+            ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest& seen) {
+                return seen.target.startsWith("/v1/fs/") ? std::nullopt : std::optional(okJson());
+            });
+            const auto peer = peerFor(server.port());
+            const auto bulkPaths = {"/v1/fs/thumb", "/v1/fs/raw", "/v1/fs/list"};
+            for (std::size_t i = 0; i < held.size(); ++i) {
+                const auto bulk = QString::fromLatin1(std::data(bulkPaths)[i % bulkPaths.size()]);
+                holding.push_back(dorvo::testing::detail::capture(client.peerBytes(peer, bulk), held[i]));
+            }
+            QTRY_COMPARE(server.seen().size(), int(held.size()));
+
+            const auto control = settle(client.peerRequest(peer, QStringLiteral("POST"), path, Json::object(),
+                                                           std::nullopt, {}, 2000ms));
+            QVERIFY2(!control.error, control.describe().constData());
+            QCOMPARE(server.seen().last().target, path.toLatin1());
+        }
+        // The server is gone: the held requests fail as dropped connections.
+        for (auto& task : holding)
+            QCoro::waitFor(std::move(task));
+        for (const auto& outcome : held)
+            QVERIFY(outcome.errorAs<PeerNetworkError>());
     }
 
     void peerBytesReturnsTheBody()

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <array>
 
 namespace dorvo {
 namespace {
@@ -147,9 +148,18 @@ Headers PeerClient::authHeaders(const Peer& peer) const
     return {{QStringLiteral("x-dorvo-id"), _me.id}, {QStringLiteral("x-dorvo-key"), peer.secret}};
 }
 
-QNetworkAccessManager* PeerClient::_client(const QString& fingerprint)
+PeerClient::Lane PeerClient::laneOf(QStringView path)
 {
-    auto& slot = _clients[fingerprint];
+    static constexpr std::array controlPaths{u"/v1/pair", u"/v1/hello", u"/v1/unpair",
+                                             u"/v1/offer", u"/v1/done",  u"/v1/cancel"};
+    const auto isControl = std::any_of(controlPaths.begin(), controlPaths.end(),
+                                       [path](const char16_t* control) { return path == QStringView(control); });
+    return isControl ? Lane::control : Lane::bulk;
+}
+
+QNetworkAccessManager* PeerClient::_client(const QString& fingerprint, Lane lane)
+{
+    auto& slot = _clients[{fingerprint, lane}];
     if (slot)
         return slot.get();
     slot = std::make_unique<QNetworkAccessManager>();
@@ -226,7 +236,7 @@ QCoro::Task<Json> PeerClient::peerRequest(Peer peer, QString method, QString pat
 QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QString host, QString path, qint64 port,
                                       std::optional<Json> body, Headers headers, Query query, Milliseconds limit)
 {
-    auto* manager = _client(fingerprint);
+    auto* manager = _client(fingerprint, laneOf(path));
     auto request = makeRequest(urlOf(host, port, path, query), headers);
     ReplyPtr reply;
     if (body) {
@@ -273,7 +283,7 @@ QCoro::Task<BytesReply> PeerClient::peerFetch(Peer peer, QString path, Query que
 {
     if (!peer.host || peer.host->isEmpty())
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
-    auto* manager = _client(peer.fingerprint);
+    auto* manager = _client(peer.fingerprint, laneOf(path));
     ReplyPtr reply(manager->get(makeRequest(urlOf(*peer.host, peer.port, path, query), authHeaders(peer))));
     _limitConnecting(reply.get());
     co_await finish(reply.get(), limit);

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 #include <functional>
@@ -110,18 +111,25 @@ public:
     // a status of 400 or more throws DorvoException with the "error" text (or "HTTP <status>").
     static Json _readJson(int status, const QByteArray& body);
 
+    // Control requests (pairing, hello, offers, confirms, cancels) travel on connections of their
+    // own, so they never queue behind bulk ones (thumbnails, listings, downloads) for the same peer.
+    enum class Lane { control, bulk };
+    static Lane laneOf(QStringView path);
+
     // https://host:port/path?query with every query key and value percent-encoded.
     static QString urlOf(const QString& host, qint64 port, const QString& path, const Query& query);
     // The same without scheme and authority: the request target of the HTTP request line.
     static QString targetOf(const QString& path, const Query& query);
 
 private:
-    QNetworkAccessManager* _client(const QString& fingerprint);
+    QNetworkAccessManager* _client(const QString& fingerprint, Lane lane);
     void _limitConnecting(QNetworkReply* reply) const;
 
     Identity _me;
     Milliseconds _connectLimit;
-    std::map<QString, std::unique_ptr<QNetworkAccessManager>> _clients;
+    // One manager, and so one pool of connections, per pinned fingerprint and lane: a manager
+    // runs at most six requests per host and queues the rest behind them.
+    std::map<std::pair<QString, Lane>, std::unique_ptr<QNetworkAccessManager>> _clients;
     std::unique_ptr<UploadSockets> _uploadSockets;
 };
 

@@ -61,6 +61,9 @@ Item {
         anchors.fill: parent
         enabled: typeof toggle.action === "function"
         cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: toggle.action(!toggle.value)
+        onClicked: {
+            const run = toggle.action
+            run(!toggle.value)
+        }
     }
 }

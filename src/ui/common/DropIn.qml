@@ -6,7 +6,7 @@ Item {
     id: drop
 
     property point from: Qt.point(0, 24)
-    property real v: 0
+    property real v
     default property alias content: inner.data
 
     implicitWidth: inner.childrenRect.width

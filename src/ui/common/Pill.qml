@@ -73,6 +73,9 @@ Item {
         anchors.fill: parent
         enabled: pill.enabled
         cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: pill.action()
+        onClicked: {
+            const run = pill.action
+            run()
+        }
     }
 }

@@ -7,7 +7,7 @@ Item {
 
     property bool online: false
     property real size: 8
-    property real v: 0
+    property real v
     readonly property color dotColor: online ? Theme.lime : Theme.faint
 
     width: 2.4 * size

@@ -15,7 +15,8 @@ Item {
         anchors.fill: parent
         layer.enabled: true
         layer.effect: OpacityMask {
-            maskSource: mask
+            // The linter of Qt 6.4 does not see this file's ids from inside layer.effect.
+            maskSource: mask // qmllint disable unqualified
         }
     }
 

@@ -38,4 +38,6 @@ Rectangle {
         duration: 400
         source: "DesktopShell.qml"
     }
+
+    ResizeFrame {}
 }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QColor>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPointF>
-#include <QQuickPaintedItem>
-#include <QRandomGenerator>
-#include <QtQml/qqmlregistration.h>
+// The painted pieces of a ticket: its outline, card, shadow, empty-place frame and tear lines.
 
-#include <vector>
+#include <QColor>
+#include <QImage>
+#include <QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
 
 namespace dorvo {
 
@@ -154,117 +151,6 @@ class Perf : public QQuickPaintedItem {
 public:
     explicit Perf(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
-};
-
-// Dots of radius 0.9 on a 22-pixel lattice starting at (11, 11).
-class DotGrid : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-
-public:
-    explicit DotGrid(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-};
-
-// A radial glow: `color` at `strength` opacity in the centre, transparent at 0.9 of the shorter
-// side. `center` is an alignment, -1..1 on each axis.
-class Glow : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QPointF center READ center WRITE setCenter NOTIFY centerChanged)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    Q_PROPERTY(qreal strength READ strength WRITE setStrength NOTIFY strengthChanged)
-
-public:
-    explicit Glow(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-
-    QPointF center() const { return _center; }
-    void setCenter(QPointF value);
-    QColor color() const { return _color; }
-    void setColor(const QColor& value);
-    qreal strength() const { return _strength; }
-    void setStrength(qreal value);
-
-Q_SIGNALS:
-    void centerChanged();
-    void colorChanged();
-    void strengthChanged();
-
-private:
-    QPointF _center;
-    QColor _color;
-    qreal _strength = 0;
-};
-
-// The confetti layer. `fire` adds pieces that fly out, fall and fade over 1100 ms; the frame clock
-// runs only while pieces live.
-class Burst : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(bool running READ running NOTIFY runningChanged)
-    Q_PROPERTY(int pieces READ pieces NOTIFY runningChanged)
-
-public:
-    static constexpr qint64 lifetimeMs = 1100;
-
-    struct Particle {
-        QPointF origin;
-        qreal angle = 0;
-        qreal distance = 0;
-        qreal size = 0;
-        QColor color;
-        qreal spin = 0;
-        qint64 born = 0;
-        bool rectangular = false;
-    };
-
-    explicit Burst(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-
-    // `position` in window coordinates; `color` defaults to lime.
-    Q_INVOKABLE void fire(QPointF position, int count, qreal power, const QColor& color = QColor());
-
-    bool running() const { return _clock.isValid(); }
-    int pieces() const { return int(_particles.size()); }
-
-Q_SIGNALS:
-    void runningChanged();
-
-private:
-    void _onFrame();
-    void _stop();
-
-    std::vector<Particle> _particles;
-    QElapsedTimer _clock;
-    qint64 _reading = 0;
-    QRandomGenerator _random{QRandomGenerator::securelySeeded()};
-    QMetaObject::Connection _frames;
-};
-
-// The title bar's glyphs, drawn as strokes: "devices", "gear", "minus", "square", "cross".
-class Glyph : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-
-public:
-    explicit Glyph(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-
-    QString name() const { return _name; }
-    void setName(const QString& value);
-    QColor color() const { return _color; }
-    void setColor(const QColor& value);
-
-Q_SIGNALS:
-    void nameChanged();
-    void colorChanged();
-
-private:
-    QString _name;
-    QColor _color;
 };
 
 } // namespace dorvo

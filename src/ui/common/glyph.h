@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace dorvo {
+
+// The title bar's glyphs, drawn as strokes: "devices", "gear", "minus", "square", "cross".
+class Glyph : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+
+public:
+    explicit Glyph(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+
+    QString name() const { return _name; }
+    void setName(const QString& value);
+    QColor color() const { return _color; }
+    void setColor(const QColor& value);
+
+Q_SIGNALS:
+    void nameChanged();
+    void colorChanged();
+
+private:
+    QString _name;
+    QColor _color;
+};
+
+} // namespace dorvo

@@ -1,0 +1,98 @@
+#include "transfer_list_model.h"
+
+#include "model_values.h"
+
+#include "core/controller/dorvo.h"
+
+#include <algorithm>
+
+namespace dorvo {
+
+TransferListModel::TransferListModel(Dorvo& controller, QObject* parent)
+    : RecordListModel<Transfer>(parent), _controller(controller)
+{
+    refresh();
+    connect(&controller, &Dorvo::changed, this, &TransferListModel::refresh);
+}
+
+TransferListModel* TransferListModel::create(QQmlEngine*, QJSEngine*)
+{
+    return new TransferListModel(Dorvo::I());
+}
+
+TransferListModel::Shown TransferListModel::shownOf(const Transfer& transfer)
+{
+    const auto filesDone = std::count_if(transfer.files.begin(), transfer.files.end(),
+                                         [](const TransferFile& file) { return file.done; });
+    return {transfer.state, transfer.error, transfer.files.size(), filesDone, transfer.doneBytes(), transfer.speed};
+}
+
+void TransferListModel::refresh()
+{
+    sync(_controller.transfers);
+
+    QHash<const Transfer*, Shown> shown;
+    notifyChangedRows([this, &shown](const Transfer& transfer) -> std::optional<QList<int>> {
+        const auto now = shownOf(transfer);
+        shown.insert(&transfer, now);
+        const auto before = _shown.constFind(&transfer);
+        if (before == _shown.cend())
+            return std::nullopt; // a new row; its insertion told the views
+        if (before->state != now.state || before->error != now.error || before->files != now.files
+            || before->filesDone != now.filesDone)
+            return QList<int>();
+        if (before->doneBytes != now.doneBytes || before->speed != now.speed)
+            return progressRoles;
+        return std::nullopt;
+    });
+    _shown = std::move(shown);
+}
+
+QVariant TransferListModel::data(const QModelIndex& index, int role) const
+{
+    const auto* transfer = recordAt(index);
+    if (!transfer)
+        return {};
+    switch (role) {
+    case IdRole:
+        return transfer->transferId;
+    case PeerIdRole:
+        return transfer->peerId;
+    case OutgoingRole:
+        return dynamic_cast<const OutgoingTransfer*>(transfer) != nullptr;
+    case StateRole:
+        return stateName(transfer->state);
+    case ErrorRole:
+        return optionalValue(transfer->error);
+    case ActiveRole:
+        return transfer->active();
+    case FileCountRole:
+        return int(transfer->files.size());
+    case Qt::DisplayRole:
+    case CurrentFileRole: {
+        const auto current = std::find_if(transfer->files.begin(), transfer->files.end(),
+                                          [](const TransferFile& file) { return !file.done; });
+        return current == transfer->files.end() ? QVariant() : QVariant(current->name);
+    }
+    case TotalBytesRole:
+        return transfer->totalBytes();
+    case DoneBytesRole:
+        return transfer->doneBytes();
+    case ProgressRole:
+        return transfer->progress();
+    case SpeedRole:
+        return transfer->speed;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> TransferListModel::roleNames() const
+{
+    return {{IdRole, "transferId"},     {PeerIdRole, "peerId"},       {OutgoingRole, "outgoing"},
+            {StateRole, "state"},       {ErrorRole, "error"},         {ActiveRole, "active"},
+            {FileCountRole, "fileCount"}, {CurrentFileRole, "currentFile"}, {TotalBytesRole, "totalBytes"},
+            {DoneBytesRole, "doneBytes"}, {ProgressRole, "progress"},   {SpeedRole, "speed"}};
+}
+
+} // namespace dorvo
