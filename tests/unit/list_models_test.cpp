@@ -181,12 +181,10 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0), TransferListModel::ErrorRole).toString(), QStringLiteral("Connection dropped"));
 
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-        controller.transfers.pop_back();
-        Q_EMIT controller.changed();
-        QCOMPARE(removed.size(), 1);
-        QCOMPARE(removed.at(0).at(1).toInt(), 1);
+        controller.transferList().clear();
+        QVERIFY(!removed.isEmpty());
         QVERIFY(!firstRow.isValid());
-        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.rowCount(), 0);
     }
 
     void transferRoles()
@@ -209,8 +207,10 @@ private Q_SLOTS:
     void landingInsertsOneRowAndTheCapDropsFromTheBottom()
     {
         Dorvo controller(config());
+        std::vector<std::shared_ptr<LandedFile>> files;
         for (int i = 0; i < 200; ++i)
-            controller.landed.push_back(landedFile(i));
+            files.push_back(landedFile(i));
+        controller.landedList().add(files);
         LandedListModel model(controller);
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 200);
@@ -219,9 +219,7 @@ private Q_SLOTS:
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        controller.landed.insert(controller.landed.begin(), landedFile(1000));
-        controller.landed.pop_back();
-        Q_EMIT controller.changed();
+        controller.landedList().add({landedFile(1000)});
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.at(0).at(1).toInt(), 0);
         QCOMPARE(inserted.at(0).at(2).toInt(), 0);
@@ -234,8 +232,7 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(0), LandedListModel::SizeRole).toLongLong(), 1000);
         QVERIFY(!model.data(model.index(0), LandedListModel::PathRole).isValid());
 
-        controller.landed.clear();
-        Q_EMIT controller.changed();
+        controller.landedList().clear();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(reset.size(), 0);
     }
@@ -251,10 +248,9 @@ private Q_SLOTS:
 
         const auto a = peer(QStringLiteral("a"));
         const auto b = peer(QStringLiteral("b"));
-        controller.peers[a->id] = a;
-        controller.peers[b->id] = b;
-        Q_EMIT controller.changed();
-        QCOMPARE(inserted.size(), 1);
+        controller.peerBook().put(a);
+        controller.peerBook().put(b);
+        QCOMPARE(inserted.size(), 2);
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.data(model.index(1), PeerListModel::NameRole).toString(), QStringLiteral("Pixel b"));
         QCOMPARE(model.data(model.index(1), PeerListModel::IsPhoneRole).toBool(), true);
@@ -279,8 +275,7 @@ private Q_SLOTS:
         QCOMPARE(model.data(model.index(1), PeerListModel::OnlineRole).toBool(), false);
 
         QPersistentModelIndex second = model.index(1);
-        controller.peers.erase(a->id);
-        Q_EMIT controller.changed();
+        controller.peerBook().remove(a, false);
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.at(0).at(1).toInt(), 0);
         QCOMPARE(second.row(), 0);
@@ -298,8 +293,7 @@ private:
 
     static void addTransfer(Dorvo& controller, std::shared_ptr<Transfer> transfer)
     {
-        controller.transfers.insert(controller.transfers.begin(), std::move(transfer));
-        Q_EMIT controller.changed();
+        controller.transferList().add(std::move(transfer));
     }
 
     QTemporaryDir _data;

@@ -10,6 +10,10 @@ LandedListModel::LandedListModel(Dorvo& controller, QObject* parent)
     : RecordListModel<LandedFile>(parent), _controller(controller)
 {
     refresh();
+    const auto& list = controller.landedList();
+    connect(&list, &LandedList::filesAdded, this, &LandedListModel::refresh);
+    connect(&list, &LandedList::filesDropped, this, &LandedListModel::refresh);
+    connect(&list, &LandedList::cleared, this, &LandedListModel::refresh);
     connect(&controller, &Dorvo::changed, this, &LandedListModel::refresh);
 }
 
@@ -21,7 +25,7 @@ LandedListModel* LandedListModel::create(QQmlEngine*, QJSEngine*)
 // A landed file never changes once listed: only rows come and go.
 void LandedListModel::refresh()
 {
-    sync(_controller.landed);
+    sync(_controller.landed());
 }
 
 QVariant LandedListModel::data(const QModelIndex& index, int role) const

@@ -10,6 +10,11 @@ PeerListModel::PeerListModel(Dorvo& controller, QObject* parent)
     : RecordListModel<Peer>(parent), _controller(controller)
 {
     refresh();
+    const auto& book = controller.peerBook();
+    connect(&book, &PeerBook::peerAdded, this, &PeerListModel::refresh);
+    connect(&book, &PeerBook::peerChanged, this, &PeerListModel::refresh);
+    connect(&book, &PeerBook::peerRemoved, this, &PeerListModel::refresh);
+    // Peers go offline by time alone: the controller's tick tells of that.
     connect(&controller, &Dorvo::changed, this, &PeerListModel::refresh);
 }
 
@@ -26,8 +31,8 @@ PeerListModel::Shown PeerListModel::shownOf(const Peer& peer)
 void PeerListModel::refresh()
 {
     std::vector<Row> peers;
-    peers.reserve(_controller.peers.size());
-    for (const auto& [id, peer] : _controller.peers)
+    peers.reserve(_controller.peers().size());
+    for (const auto& [id, peer] : _controller.peers())
         peers.push_back(peer);
     sync(peers);
 

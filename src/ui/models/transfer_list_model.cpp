@@ -12,6 +12,11 @@ TransferListModel::TransferListModel(Dorvo& controller, QObject* parent)
     : RecordListModel<Transfer>(parent), _controller(controller)
 {
     refresh();
+    const auto& list = controller.transferList();
+    connect(&list, &TransferList::transferAdded, this, &TransferListModel::refresh);
+    connect(&list, &TransferList::transferRemoved, this, &TransferListModel::refresh);
+    connect(&list, &TransferList::transferChanged, this, &TransferListModel::refresh);
+    connect(&list, &TransferList::transferProgressed, this, &TransferListModel::refresh);
     connect(&controller, &Dorvo::changed, this, &TransferListModel::refresh);
 }
 
@@ -29,7 +34,7 @@ TransferListModel::Shown TransferListModel::shownOf(const Transfer& transfer)
 
 void TransferListModel::refresh()
 {
-    sync(_controller.transfers);
+    sync(_controller.transfers());
 
     QHash<const Transfer*, Shown> shown;
     notifyChangedRows([this, &shown](const Transfer& transfer) -> std::optional<QList<int>> {
