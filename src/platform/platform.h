@@ -81,6 +81,10 @@ void syncFile(const std::string& path);
 // that a later syncFile has little left to do. Failures are ignored.
 void startWriteback(int fileDescriptor, long long offset, long long length);
 
+// Ends the sending direction of a connected TCP socket: a FIN follows the bytes already handed
+// to the system, and the receiving direction stays open. Failures are ignored.
+void shutdownSending(long long socketDescriptor);
+
 // Whether the system marks the entry as hidden: Windows' hidden attribute (the system attribute
 // alone does not count). False for an entry that cannot be read, and on systems where hiding is
 // only a matter of the name.

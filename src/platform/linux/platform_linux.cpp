@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace dorvo::platform {
@@ -190,6 +191,11 @@ void tuneAllocator()
     // anew; that alone made uploads several times slower. Fixed thresholds keep them.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
+}
+
+void shutdownSending(long long socketDescriptor)
+{
+    ::shutdown(int(socketDescriptor), SHUT_WR);
 }
 
 void keepAwake(bool on)

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 #include "platform/windows/text.h"
 
+#include <winsock2.h> // before windows.h
 #include <windows.h>
 #include <dpapi.h>
 #include <shlobj.h>
@@ -383,6 +384,11 @@ bool moveToRecycleBin(const std::vector<std::string>& paths)
     operation.pTo = nullptr;
     operation.fFlags = flags;
     return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
+void shutdownSending(long long socketDescriptor)
+{
+    ::shutdown(SOCKET(socketDescriptor), SD_SEND);
 }
 
 } // namespace dorvo::platform
