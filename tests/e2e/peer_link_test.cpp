@@ -62,8 +62,9 @@ QByteArray sendWhileReading(int port, const QByteArray& head, qint64 bodyBytes)
     });
     QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { received += socket.readAll(); });
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
-    QTest::qWaitFor([&] { return !repliesIn(received).isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; },
-                    20000);
+    const bool ended = QTest::qWaitFor(
+        [&] { return !repliesIn(received).isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; }, 20000);
+    Q_UNUSED(ended)
     return received + socket.readAll();
 }
 
