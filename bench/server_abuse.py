@@ -104,18 +104,22 @@ def memory(program, port):
         except OSError as error:
             statuses.append("error: %s" % error)
 
-    threads = [threading.Thread(target=send) for _ in range(96)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    peak = rss_kib(program.proc.pid)
-    time.sleep(3)
-    alive = program.proc.poll() is None
-    after = rss_kib(program.proc.pid) if alive else -1
-    replies = {status: statuses.count(status) for status in set(statuses)}
-    print("memory: RSS before %d KiB, right after %d KiB, 3 s later %d KiB; alive: %s; replies: %s"
-          % (before, peak, after, alive, replies))
+    for round in (1, 2):
+        statuses.clear()
+        threads = [threading.Thread(target=send) for _ in range(96)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        peak = rss_kib(program.proc.pid)
+        time.sleep(3)
+        alive = program.proc.poll() is None
+        after = rss_kib(program.proc.pid) if alive else -1
+        replies = {status: statuses.count(status) for status in set(statuses)}
+        print("memory, round %d: RSS before %d KiB, right after %d KiB, 3 s later %d KiB; alive: %s; replies: %s"
+              % (round, before, peak, after, alive, replies))
+        if not alive:
+            break
 
 
 def scan(program, port):

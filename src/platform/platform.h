@@ -26,6 +26,10 @@ std::string appSupportDir();
 // second, and must be reused rather than handed back to the system and faulted in again.
 void tuneAllocator();
 
+// Hands memory that is free but held by the allocator back to the system (after a burst of
+// large buffers, such as many request bodies at once). Takes a moment: call it when idle.
+void returnFreeMemory();
+
 // Asks the system to stay awake (true) or lets it sleep again (false). Failures are ignored.
 void keepAwake(bool on);
 

@@ -4,8 +4,10 @@
 #include "core/base/json_parse.h"
 #include "core/base/log.h"
 #include "core/link/tls_listener.h"
+#include "platform/platform.h"
 
 #include <QSslSocket>
+#include <QTimer>
 
 namespace dorvo {
 namespace {
@@ -94,6 +96,10 @@ HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddre
     connect(connection, &HttpConnection::finished, this, [this, connection] {
         --_connections;
         connection->deleteLater();
+        // Bodies and TLS buffers of a burst of connections leave the heap fragmented; once
+        // nobody is connected, what is free goes back to the system.
+        if (_connections == 0)
+            QTimer::singleShot(0, this, [] { platform::returnFreeMemory(); });
     });
     return connection;
 }

@@ -193,6 +193,11 @@ void tuneAllocator()
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
 }
 
+void returnFreeMemory()
+{
+    malloc_trim(0);
+}
+
 void shutdownSending(long long socketDescriptor)
 {
     ::shutdown(int(socketDescriptor), SHUT_WR);

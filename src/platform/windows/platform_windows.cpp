@@ -391,4 +391,9 @@ void shutdownSending(long long socketDescriptor)
     ::shutdown(SOCKET(socketDescriptor), SD_SEND);
 }
 
+void returnFreeMemory()
+{
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 } // namespace dorvo::platform
