@@ -1,7 +1,8 @@
+#include <winsock2.h> // before anything that includes windows.h
+
 #include "platform/platform.h"
 #include "platform/windows/text.h"
 
-#include <winsock2.h> // before windows.h
 #include <windows.h>
 #include <dpapi.h>
 #include <shlobj.h>
