@@ -26,6 +26,10 @@ std::string appSupportDir();
 // second, and must be reused rather than handed back to the system and faulted in again.
 void tuneAllocator();
 
+// Hands memory that is free but held by the allocator back to the system (after a burst of
+// large buffers, such as many request bodies at once). Takes a moment: call it when idle.
+void returnFreeMemory();
+
 // Asks the system to stay awake (true) or lets it sleep again (false). Failures are ignored.
 void keepAwake(bool on);
 
@@ -80,6 +84,10 @@ void syncFile(const std::string& path);
 // Starts writing a range just written to an open file out to disk, without waiting for it, so
 // that a later syncFile has little left to do. Failures are ignored.
 void startWriteback(int fileDescriptor, long long offset, long long length);
+
+// Ends the sending direction of a connected TCP socket: a FIN follows the bytes already handed
+// to the system, and the receiving direction stays open. Failures are ignored.
+void shutdownSending(long long socketDescriptor);
 
 // Whether the system marks the entry as hidden: Windows' hidden attribute (the system attribute
 // alone does not count). False for an entry that cannot be read, and on systems where hiding is

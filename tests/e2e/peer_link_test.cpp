@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -25,6 +26,46 @@ namespace {
 std::optional<DorvoException> refusal(const Outcome<Json>& outcome)
 {
     return outcome.errorAs<DorvoException>();
+}
+
+// A JSON request of `path` whose body is `json` with the request's head and length around it.
+QByteArray jsonRequest(const QByteArray& path, const QByteArray& json, bool authenticated = true)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: pc\r\n" + (authenticated ? "{AUTH}" : "") + "Content-Length: "
+           + QByteArray::number(json.size()) + "\r\n\r\n" + json;
+}
+
+// {"<key>": [[[ … ]]]} with the arrays nested `depth` deep.
+QByteArray nestedMember(const QByteArray& key, int depth)
+{
+    return "{\"" + key + "\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}";
+}
+
+// A body of exactly `size` bytes: an object whose member "x" pads it out.
+QByteArray paddedJson(qsizetype size)
+{
+    const QByteArray open = "{\"token\":\"none\",\"x\":\"", close = "\"}";
+    return open + QByteArray(size - open.size() - close.size(), 'a') + close;
+}
+
+// Sends `head` and then `bodyBytes` bytes of body over TLS, all queued at once as a client that
+// streams an upload does, and returns whatever came back until the connection ended or a whole
+// reply arrived.
+QByteArray sendWhileReading(int port, const QByteArray& head, qint64 bodyBytes)
+{
+    QSslSocket socket;
+    socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+    QByteArray received;
+    QObject::connect(&socket, &QSslSocket::encrypted, &socket, [&] {
+        socket.write(head);
+        socket.write(QByteArray(bodyBytes, 'b'));
+    });
+    QObject::connect(&socket, &QSslSocket::readyRead, &socket, [&] { received += socket.readAll(); });
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    const bool ended = QTest::qWaitFor(
+        [&] { return !repliesIn(received).isEmpty() || socket.state() == QAbstractSocket::UnconnectedState; }, 20000);
+    Q_UNUSED(ended)
+    return received + socket.readAll();
 }
 
 // A port nobody listens on at the moment.
@@ -284,12 +325,21 @@ private Q_SLOTS:
         QTest::newRow("broken json") << hello + "Content-Length: 1\r\n\r\n{" << 500 << QStringLiteral("[json.exception.parse_error");
         QTest::newRow("mistyped member") << hello + "Content-Length: 12\r\n\r\n{\"port\":\"1\"}" << 500 << QStringLiteral("missing or invalid \"port\"");
         QTest::newRow("json body too large")
-            << hello + "Content-Length: 2000000\r\n\r\n{" << 413 << QStringLiteral("Request body too large");
+            << hello + "Content-Length: 17000000\r\n\r\n{" << 413 << QStringLiteral("Request body too large");
         QTest::newRow("put hello") << QByteArray("PUT /v1/hello HTTP/1.1\r\nHost: pc\r\n{AUTH}Content-Length: 2\r\n\r\n{}")
                                    << 404 << QStringLiteral("Not found");
         QTest::newRow("offer without its id")
             << QByteArray("POST /v1/offer HTTP/1.1\r\nHost: pc\r\n{AUTH}Content-Length: 2\r\n\r\n{}") << 500
             << QStringLiteral("missing or invalid \"transferId\"");
+        const auto tooDeep = QStringLiteral("That request is nested more than 64 levels deep");
+        QTest::newRow("pair token nested 60,000 deep")
+            << jsonRequest("/v1/pair", nestedMember("token", 60000), false) << 400 << tooDeep;
+        QTest::newRow("offer nested 60,000 deep") << jsonRequest("/v1/offer", nestedMember("files", 60000)) << 400 << tooDeep;
+        QTest::newRow("pair body of 1 MiB of [") << jsonRequest("/v1/pair", QByteArray(1024 * 1024, '['), false) << 400 << tooDeep;
+        QTest::newRow("nested 64 deep is read") << jsonRequest("/v1/hello", nestedMember("x", 63)) << 200 << QString();
+        QTest::newRow("nested 65 deep") << jsonRequest("/v1/hello", nestedMember("x", 64)) << 400 << tooDeep;
+        QTest::newRow("deep brackets inside a text")
+            << jsonRequest("/v1/hello", "{\"x\":\"" + QByteArray(1000, '[') + "\"}") << 200 << QString();
         QTest::newRow("unauthenticated with a body")
             << QByteArray("POST /v1/hello HTTP/1.1\r\nHost: pc\r\nContent-Length: 5\r\n\r\nabcde") << 401 << QStringLiteral("Not paired");
     }
@@ -307,6 +357,101 @@ private Q_SLOTS:
         const auto body = Json::parse(replies[0].body.toStdString());
         if (status >= 400)
             QVERIFY(QString::fromStdString(body["error"]).startsWith(error));
+    }
+
+    // Paired callers may send JSON bodies of up to 16 MiB (offers of many files); anyone else 1 MiB.
+    void jsonSizeCaps_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("authenticated");
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<int>("status");
+        constexpr qsizetype mib = 1024 * 1024;
+        QTest::newRow("pair, 1 MiB") << QByteArray("/v1/pair") << false << mib << 403;
+        QTest::newRow("pair, 1 MiB + 1") << QByteArray("/v1/pair") << false << mib + 1 << 413;
+        QTest::newRow("hello, 1 MiB + 1") << QByteArray("/v1/hello") << true << mib + 1 << 200;
+        QTest::newRow("hello, 16 MiB") << QByteArray("/v1/hello") << true << 16 * mib << 200;
+        QTest::newRow("hello, 16 MiB + 1") << QByteArray("/v1/hello") << true << 16 * mib + 1 << 413;
+        QTest::newRow("hello with wrong key, 1 MiB + 1") << QByteArray("/v1/hello") << false << mib + 1 << 401;
+    }
+    void jsonSizeCaps()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, authenticated);
+        QFETCH(qsizetype, size);
+        QFETCH(int, status);
+        const auto pc = _shared->phone->pc();
+        const auto key = authenticated ? pc->secret.toUtf8() : QByteArray("wrong");
+        const auto request = "POST " + path + " HTTP/1.1\r\nHost: pc\r\nx-dorvo-id: " + _shared->phone->me().id.toUtf8()
+                             + "\r\nx-dorvo-key: " + key + "\r\nContent-Length: " + QByteArray::number(size)
+                             + "\r\n\r\n" + paddedJson(size);
+        const auto replies = repliesIn(rawExchange(_shared->pc->serverPort(), request));
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].status, status);
+    }
+
+    // Refusals that leave the request body unread reach a sender that is still sending it.
+    void refusalWithTheBodyUnreadArrives_data()
+    {
+        QTest::addColumn<QByteArray>("head"); // {AUTH} stands for the two headers
+        QTest::addColumn<qint64>("bodyBytes");
+        QTest::addColumn<int>("status");
+        constexpr qint64 mib = 1024 * 1024;
+        QTest::newRow("data for an unknown transfer")
+            << QByteArray("PUT /v1/data?t=none&f=none&o=0 HTTP/1.1\r\nHost: pc\r\n{AUTH}"
+                          "Content-Type: application/octet-stream\r\nContent-Length: 8388608\r\n\r\n")
+            << 8 * mib << 404;
+        QTest::newRow("json body over the cap")
+            << QByteArray("POST /v1/pair HTTP/1.1\r\nHost: pc\r\nContent-Length: 8388608\r\n\r\n") << 8 * mib << 413;
+        QTest::newRow("header block of 64 KiB")
+            << "POST /v1/hello HTTP/1.1\r\nHost: pc\r\nX-Padding: " + QByteArray(64 * 1024, 'p')
+                   + "\r\nContent-Length: 8388608\r\n\r\n"
+            << 8 * mib << 431;
+    }
+    void refusalWithTheBodyUnreadArrives()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, bodyBytes);
+        QFETCH(int, status);
+        const auto pc = _shared->phone->pc();
+        head.replace("{AUTH}", "x-dorvo-id: " + _shared->phone->me().id.toUtf8() + "\r\nx-dorvo-key: " + pc->secret.toUtf8() + "\r\n");
+        const auto replies = repliesIn(sendWhileReading(_shared->pc->serverPort(), head, bodyBytes));
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].status, status);
+        QCOMPARE(replies[0].connection, QByteArray("close"));
+    }
+
+    // What a port scan does: connections that close before their TLS handshake ends, that send
+    // something else, or that stall half way. None of them may keep the server from answering.
+    void portScanLeavesTheServerReachable()
+    {
+        auto link = startLink();
+        const auto port = quint16(link->pc->serverPort());
+        const auto stalledHello = QByteArray::fromHex("16030102000100"); // announces 512 bytes, sends 2
+        std::vector<std::unique_ptr<QTcpSocket>> scans;
+        for (int batch = 0; batch < 4; ++batch) {
+            std::vector<QTcpSocket*> fresh;
+            for (int i = 0; i < 60; ++i) {
+                auto& socket = scans.emplace_back(std::make_unique<QTcpSocket>());
+                socket->connectToHost(QHostAddress::LocalHost, port);
+                fresh.push_back(socket.get());
+            }
+            QVERIFY(QTest::qWaitFor([&] {
+                return std::none_of(fresh.begin(), fresh.end(), [](QTcpSocket* socket) {
+                    return socket->state() == QAbstractSocket::ConnectingState
+                           || socket->state() == QAbstractSocket::HostLookupState;
+                });
+            }, 10000));
+            for (std::size_t i = 0; i < fresh.size(); ++i) {
+                if (i % 3 == 0)
+                    fresh[i]->abort();
+                else
+                    fresh[i]->write(i % 3 == 1 ? QByteArray("GET /v1/info HTTP/1.1\r\nHost: pc\r\n\r\n") : stalledHello);
+            }
+            QTest::qWait(50);
+        }
+        const auto hello = settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/hello"), Json::object()));
+        QVERIFY2(!hello.error, hello.describe().constData());
     }
 
     void chunkedHelloUpdatesTheName()

@@ -251,6 +251,35 @@ private Q_SLOTS:
         QCOMPARE((*many.value)["complete"], false);
     }
 
+    // Queries built the form way (a space as "+", a plus as %2B) read as their sender meant.
+    void formEncodedQueries_data()
+    {
+        QTest::addColumn<QByteArray>("target"); // {SHARE} stands for the share's place id
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("list, + for a space") << QByteArray("/v1/fs/list?r={SHARE}&p=Camera+Roll")
+                                             << QStringList{u"Camera Roll/holiday photos.jpg"_s};
+        QTest::newRow("list, %20 for a space") << QByteArray("/v1/fs/list?r={SHARE}&p=Camera%20Roll")
+                                               << QStringList{u"Camera Roll/holiday photos.jpg"_s};
+        QTest::newRow("list, %2B for a plus") << QByteArray("/v1/fs/list?r={SHARE}&p=C%2B%2B")
+                                              << QStringList{u"C++/main.cpp"_s};
+        QTest::newRow("search, + for a space") << QByteArray("/v1/fs/search?q=holiday+photos")
+                                               << QStringList{u"Camera Roll/holiday photos.jpg"_s};
+    }
+    void formEncodedQueries()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(QStringList, paths);
+        QVERIFY(writeFile(base(u"share/Camera Roll/holiday photos.jpg"_s), "jpg"));
+        QVERIFY(writeFile(base(u"share/C++/main.cpp"_s), "int main() {}"));
+        target.replace("{SHARE}", _share.toUtf8());
+        const auto request = "GET " + target + " HTTP/1.1\r\nHost: pc\r\nx-dorvo-id: " + phone().me().id.toUtf8()
+                             + "\r\nx-dorvo-key: " + phone().pc()->secret.toUtf8() + "\r\n\r\n";
+        const auto replies = repliesIn(rawExchange(_pc->serverPort(), request));
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0].status, 200);
+        QCOMPARE(column(Json::parse(replies[0].body.toStdString())["entries"], "p"), paths);
+    }
+
     void rawDownloads()
     {
         const auto a = settle(phone().fsRaw(_share, u"docs//a.txt/"_s));

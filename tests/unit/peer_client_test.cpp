@@ -178,6 +178,9 @@ private Q_SLOTS:
                                             << QStringLiteral("7") << std::optional<int>(422);
         QTest::newRow("400 plain text") << 400 << QByteArray("Bad things") << QByteArray()
                                         << QStringLiteral("Bad things") << std::optional<int>(400);
+        const auto deep = "{\"error\":" + QByteArray(60000, '[') + QByteArray(60000, ']') + "}";
+        QTest::newRow("400 error nested 60,000 deep") << 400 << deep << QByteArray() << QString::fromLatin1(deep)
+                                                      << std::optional<int>(400);
     }
 
     void repliesAreRead()

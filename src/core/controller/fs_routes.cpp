@@ -57,7 +57,7 @@ QCoro::Task<> streamFile(HttpExchange& exchange, const QString& path)
 }
 } // namespace
 
-QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> peer)
+QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> peer, const FsRoute& handler)
 {
     if (!controller.offersBrowsing()) {
         try {
@@ -66,68 +66,74 @@ QCoro::Task<> DorvoServer::_fs(HttpExchange& exchange, std::shared_ptr<Peer> pee
         }
         throw DorvoException(QStringLiteral("Browsing is turned off on ") + controller.me->name, 403);
     }
-    PcFiles& files = *controller.files();
-    const auto& method = exchange.method();
-    const auto path = exchange.path();
-    const QString r = exchange.queryValue(QStringLiteral("r"));
-    const QString p = exchange.queryValue(QStringLiteral("p"));
+    co_await handler(exchange, std::move(peer), *controller.files());
+}
 
-    if (method == "GET") {
-        if (path == "/v1/fs/roots") {
-            _json(exchange, Json{{"roots", files.roots()}, {"name", jsonText(controller.me->name)}});
-            co_return;
-        }
-        if (path == "/v1/fs/list") {
-            _json(exchange, co_await files.list(r, p));
-            co_return;
-        }
-        if (path == "/v1/fs/search") {
-            _json(exchange, co_await files.search(exchange.queryValue(QStringLiteral("q"))));
-            co_return;
-        }
-        if (path == "/v1/fs/thumb") {
-            const auto edge = thumbEdge(exchange.queryValue(QStringLiteral("s")));
-            _bytes(exchange, co_await files.thumbnail(r, p, edge), pngType());
-            co_return;
-        }
-        if (path == "/v1/fs/raw") {
-            co_await streamFile(exchange, files.file(r, p));
-            co_return;
-        }
-    } else if (method == "POST") {
-        if (path == "/v1/fs/pull") {
-            const auto body = co_await _body(exchange);
-            const auto& dest = memberOrNull(body, "dest");
-            _json(exchange, controller.pullToPeer(peer, memberOrNull(body, "items"),
-                                                  dest.is_object() ? std::optional(dest) : std::nullopt));
-            co_return;
-        }
-        if (path == "/v1/fs/rename") {
-            const auto body = co_await _body(exchange);
-            _json(exchange, files.rename(requireText(body, "r"), requireText(body, "p"), requireText(body, "name")));
-            co_return;
-        }
-        if (path == "/v1/fs/mkdir") {
-            const auto body = co_await _body(exchange);
-            _json(exchange, files.mkdir(requireText(body, "r"), optionalText(body, "p").value_or(QString()),
-                                        requireText(body, "name")));
-            co_return;
-        }
-        if (path == "/v1/fs/move" || path == "/v1/fs/copy") {
-            const auto body = co_await _body(exchange);
-            auto items = itemsOf(body);
-            const auto target = requireText(body, "r");
-            const auto folder = optionalText(body, "p").value_or(QString());
-            _json(exchange, co_await files.transfer(std::move(items), target, folder, path == "/v1/fs/copy"));
-            co_return;
-        }
-        if (path == "/v1/fs/delete") {
-            const auto body = co_await _body(exchange);
-            _json(exchange, co_await files.deleteItems(itemsOf(body)));
-            co_return;
-        }
+void DorvoServer::addFsRoutes()
+{
+    const auto fs = [this](const QByteArray& method, const QByteArray& path, FsRoute handler) {
+        route(method, path, [this, handler = std::move(handler)](HttpExchange& exchange, std::shared_ptr<Peer> peer) {
+            return _fs(exchange, std::move(peer), handler);
+        });
+    };
+    const auto r = [](const HttpExchange& exchange) { return exchange.queryValue(QStringLiteral("r")); };
+    const auto p = [](const HttpExchange& exchange) { return exchange.queryValue(QStringLiteral("p")); };
+
+    fs("GET", "/v1/fs/roots", [this](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        _json(exchange, Json{{"roots", files.roots()}, {"name", jsonText(controller.me->name)}});
+        co_return;
+    });
+    fs("GET", "/v1/fs/list", [r, p](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        _json(exchange, co_await files.list(r(exchange), p(exchange)));
+        co_return;
+    });
+    fs("GET", "/v1/fs/search", [](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        _json(exchange, co_await files.search(exchange.queryValue(QStringLiteral("q"))));
+    });
+    fs("GET", "/v1/fs/thumb", [r, p](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        const auto edge = thumbEdge(exchange.queryValue(QStringLiteral("s")));
+        _bytes(exchange, co_await files.thumbnail(r(exchange), p(exchange), edge), pngType());
+    });
+    fs("GET", "/v1/fs/raw", [r, p](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        co_await streamFile(exchange, files.file(r(exchange), p(exchange)));
+    });
+    fs("POST", "/v1/fs/pull", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer, PcFiles&) -> QCoro::Task<> {
+        const auto body = co_await _body(exchange);
+        const auto& dest = memberOrNull(body, "dest");
+        _json(exchange, controller.pullToPeer(peer, memberOrNull(body, "items"),
+                                              dest.is_object() ? std::optional(dest) : std::nullopt));
+    });
+    fs("POST", "/v1/fs/rename", [this](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        const auto body = co_await _body(exchange);
+        _json(exchange, files.rename(requireText(body, "r"), requireText(body, "p"), requireText(body, "name")));
+    });
+    fs("POST", "/v1/fs/mkdir", [this](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        const auto body = co_await _body(exchange);
+        _json(exchange, files.mkdir(requireText(body, "r"), optionalText(body, "p").value_or(QString()),
+                                    requireText(body, "name")));
+    });
+    for (const bool copy : {false, true}) {
+        fs("POST", copy ? "/v1/fs/copy" : "/v1/fs/move",
+           [this, copy](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+               const auto body = co_await _body(exchange);
+               auto items = itemsOf(body);
+               const auto target = requireText(body, "r");
+               const auto folder = optionalText(body, "p").value_or(QString());
+               _json(exchange, co_await files.transfer(std::move(items), target, folder, copy));
+           });
     }
-    _json(exchange, Json{{"error", "Not found"}}, 404);
+    fs("POST", "/v1/fs/delete", [this](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
+        const auto body = co_await _body(exchange);
+        _json(exchange, co_await files.deleteItems(itemsOf(body)));
+    });
+    // Any other path under /v1/fs/ is unknown, once browsing is on.
+    static const FsRoute notFound = [](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles&) -> QCoro::Task<> {
+        _json(exchange, Json{{"error", "Not found"}}, 404);
+        co_return;
+    };
+    routePrefix("/v1/fs/", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) {
+        return _fs(exchange, std::move(peer), notFound);
+    });
 }
 
 } // namespace dorvo

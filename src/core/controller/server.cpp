@@ -1,9 +1,13 @@
 #include "core/controller/server.h"
 
 #include "core/controller/dorvo.h"
+#include "core/base/json_parse.h"
 #include "core/base/log.h"
+#include "core/link/tls_listener.h"
+#include "platform/platform.h"
 
 #include <QSslSocket>
+#include <QTimer>
 
 namespace dorvo {
 namespace {
@@ -46,12 +50,11 @@ DorvoServer::~DorvoServer() = default;
 
 void DorvoServer::start()
 {
-    auto server = std::make_unique<QSslServer>();
-    server->setSslConfiguration(controller.me->serverContext());
+    auto server = std::make_unique<TlsListener>(controller.me->serverContext(), limits.headerTimeout);
     QString lastError = QStringLiteral("no port to try");
     for (int i = 0; i < std::max(_portCount, 1); ++i) {
         if (server->listen(QHostAddress::AnyIPv4, quint16(_firstPort + i))) {
-            connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &DorvoServer::onPendingConnection);
+            connect(server.get(), &TlsListener::encrypted, this, &DorvoServer::onEncrypted);
             _server = std::move(server);
             return;
         }
@@ -75,16 +78,14 @@ void DorvoServer::routePrefix(const QByteArray& prefix, Route handler)
     _prefixRoutes.emplace_back(prefix, std::move(handler));
 }
 
-void DorvoServer::onPendingConnection()
+void DorvoServer::onEncrypted(QSslSocket* socket)
 {
-    while (auto* socket = _server->nextPendingConnection()) {
-        if (_connections >= maxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        serve(socket, ipv4Text(socket->peerAddress()));
+    if (_connections >= maxConnections) {
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    serve(socket, ipv4Text(socket->peerAddress()));
 }
 
 HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddress)
@@ -95,6 +96,10 @@ HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddre
     connect(connection, &HttpConnection::finished, this, [this, connection] {
         --_connections;
         connection->deleteLater();
+        // Bodies and TLS buffers of a burst of connections leave the heap fragmented; once
+        // nobody is connected, what is free goes back to the system.
+        if (_connections == 0)
+            QTimer::singleShot(0, this, [] { platform::returnFreeMemory(); });
     });
     return connection;
 }
@@ -144,6 +149,7 @@ QCoro::Task<> DorvoServer::dispatch(HttpExchange& exchange)
         _json(exchange, Json{{"error", "Not paired"}}, 401);
         co_return;
     }
+    exchange.markAuthenticated();
     controller.touchPeer(peer, exchange.remoteAddress());
 
     if (const auto found = _routes.find({method, path}); found != _routes.end()) {
@@ -176,15 +182,15 @@ void DorvoServer::addBuiltInRoutes()
         _json(exchange, Json{{"ok", true}});
     });
     addTransferRoutes();
-    routePrefix("/v1/fs/", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) { return _fs(exchange, std::move(peer)); });
+    addFsRoutes();
 }
 
 QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)
 {
-    const auto bytes = co_await exchange.readAll(maxJsonBytes);
+    const auto bytes = co_await exchange.readAll(exchange.authenticated() ? maxAuthenticatedJsonBytes : maxJsonBytes);
     if (bytes.isEmpty())
         co_return Json::object();
-    auto json = Json::parse(bytes.constBegin(), bytes.constEnd());
+    auto json = parseBoundedJson(bytes);
     if (!json.is_object())
         throw DorvoException(QStringLiteral("Bad request"));
     co_return json;

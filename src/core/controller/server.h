@@ -6,15 +6,18 @@
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QSslServer>
 
 #include <functional>
 #include <map>
 #include <memory>
 
+class QSslSocket;
+
 namespace dorvo {
 
 class Dorvo;
+class PcFiles;
+class TlsListener;
 
 // The listening side of the peer link: HTTPS on the first free port of a range, every
 // request authenticated against the paired peers and dispatched to its route.
@@ -31,9 +34,12 @@ public:
 
     static constexpr int defaultFirstPort = 53470;
     static constexpr int defaultPortCount = 10;
-    // JSON request bodies are read whole before decoding; anything larger is refused.
+    // JSON request bodies are read whole before decoding; anything larger is refused. Paired
+    // callers may send more (an offer of tens of thousands of files); the credentials are
+    // checked on the header, before any of the body is read.
     static constexpr qsizetype maxJsonBytes = 1024 * 1024;
-    // Connections beyond this are closed as they arrive.
+    static constexpr qsizetype maxAuthenticatedJsonBytes = 16 * 1024 * 1024;
+    // Connections beyond this are closed as they arrive (TLS handshakes under way do not count).
     static constexpr int defaultMaxConnections = 64;
 
     explicit DorvoServer(Dorvo& controller, int firstPort = defaultFirstPort, int portCount = defaultPortCount,
@@ -60,9 +66,12 @@ public:
 
     // Answers one request; never throws.
     QCoro::Task<> _handle(HttpExchange& exchange);
-    // The shared-folder routes under "/v1/fs/" (fs_routes.cpp).
-    QCoro::Task<> _fs(HttpExchange& exchange, std::shared_ptr<Peer> peer);
+    // One shared-folder route under "/v1/fs/" (fs_routes.cpp): refused with 403 while browsing is
+    // off, else handed to the shared-folder service.
+    using FsRoute = std::function<QCoro::Task<>(HttpExchange&, std::shared_ptr<Peer>, PcFiles&)>;
+    QCoro::Task<> _fs(HttpExchange& exchange, std::shared_ptr<Peer> peer, const FsRoute& handler);
     // The body as a JSON object: empty gives {}, another JSON value is 400 "Bad request",
+    // nesting deeper than maxJsonDepth is 400, a body over the caller's size cap is 413,
     // malformed JSON throws the parser's error.
     QCoro::Task<Json> _body(HttpExchange& exchange);
     // Throws "Header already sent" when a reply is under way.
@@ -78,9 +87,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> dispatch(HttpExchange& exchange);
-    void onPendingConnection();
+    void onEncrypted(QSslSocket* socket);
     void addBuiltInRoutes();
     void addTransferRoutes();
+    void addFsRoutes();
 
     // One running upload per transfer id + "/" + file id.
     struct Write;
@@ -88,7 +98,7 @@ private:
 
     int _firstPort;
     int _portCount;
-    std::unique_ptr<QSslServer> _server;
+    std::unique_ptr<TlsListener> _server;
     std::map<std::pair<QByteArray, QByteArray>, Route> _routes;
     std::vector<std::pair<QByteArray, Route>> _prefixRoutes;
     int _connections = 0;

@@ -1,6 +1,6 @@
 #include "core/link/discovery.h"
 
-#include "core/base/json_fields.h"
+#include "core/base/json_parse.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -18,7 +18,7 @@ QByteArray presencePayload(const QString& id, qint64 port)
 
 std::optional<Announcement> parsePresence(const QByteArray& datagram, const QString& ownId)
 {
-    const auto json = Json::parse(datagram.begin(), datagram.end(), nullptr, false);
+    const auto json = tryParseBoundedJson(datagram).value_or(Json());
     if (!json.is_object())
         return std::nullopt;
     const auto dorvo = json.find("dorvo");

@@ -3,9 +3,11 @@
 #include "core/base/detached.h"
 #include "core/base/json_fields.h"
 #include "core/base/log.h"
+#include "platform/platform.h"
 
 #include <QAbstractSocket>
 #include <QCoro/QCoroFuture>
+#include <QSslSocket>
 
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
@@ -21,8 +23,6 @@ namespace http = boost::beast::http;
 using boost::beast::error_code;
 
 namespace {
-constexpr qsizetype streamChunkBytes = 256 * 1024;
-
 QByteArray replyHead(int status, const HttpHeaders& headers, qint64 contentLength, bool close)
 {
     http::response_header<> head;
@@ -45,124 +45,14 @@ QByteArray errorBody(const QString& message)
 }
 
 const QByteArray jsonType = QByteArrayLiteral("application/json; charset=utf-8");
+
+// Reply bytes still held by Qt, before and (for TLS) after encryption.
+qint64 unsentBytes(const QAbstractSocket& socket)
+{
+    const auto* tls = qobject_cast<const QSslSocket*>(&socket);
+    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+}
 } // namespace
-
-// ---- HttpExchange: the handler's view of its request ----
-
-const QByteArray& HttpExchange::method() const
-{
-    return _connection._parser->method;
-}
-
-QByteArray HttpExchange::path() const
-{
-    const auto& target = _connection._parser->target;
-    const auto question = target.indexOf('?');
-    return question < 0 ? target : target.left(question);
-}
-
-QUrlQuery HttpExchange::query() const
-{
-    const auto& target = _connection._parser->target;
-    const auto question = target.indexOf('?');
-    return question < 0 ? QUrlQuery() : QUrlQuery(QString::fromUtf8(target.mid(question + 1)));
-}
-
-QString HttpExchange::queryValue(const QString& key) const
-{
-    return query().queryItemValue(key, QUrl::FullyDecoded);
-}
-
-const QString& HttpExchange::remoteAddress() const
-{
-    return _connection._remoteAddress;
-}
-
-std::optional<QByteArray> HttpExchange::header(QByteArrayView name) const
-{
-    return _connection._parser->field(name.toByteArray().toLower());
-}
-
-std::optional<quint64> HttpExchange::contentLength() const
-{
-    return _connection._parser->contentLength;
-}
-
-QCoro::Task<std::optional<QByteArray>> HttpExchange::readChunk()
-{
-    return _connection.readChunk();
-}
-
-QCoro::Task<QByteArray> HttpExchange::readAll(qsizetype limit)
-{
-    const auto tooLarge = [] { return DorvoException(QStringLiteral("Request body too large"), 413); };
-    if (const auto length = contentLength(); length && *length > quint64(limit))
-        throw tooLarge();
-    QByteArray body;
-    for (;;) {
-        // Not a loop condition: GCC 12 mishandles an awaited temporary there.
-        const auto chunk = co_await readChunk();
-        if (!chunk)
-            break;
-        if (body.size() + chunk->size() > limit)
-            throw tooLarge();
-        body.append(*chunk);
-    }
-    co_return body;
-}
-
-QCoro::Task<> HttpExchange::discardBody()
-{
-    // Not `while (co_await readChunk())`: GCC 12 mishandles the awaited temporary in a bare loop
-    // condition and resumes a finished frame once the body has ended.
-    for (;;) {
-        const auto chunk = co_await readChunk();
-        if (!chunk)
-            break;
-    }
-}
-
-void HttpExchange::interrupt()
-{
-    _connection.interruptBody();
-}
-
-bool HttpExchange::headersSent() const
-{
-    return _connection._headSent;
-}
-
-void HttpExchange::writeHead(int status, const HttpHeaders& headers, qint64 contentLength)
-{
-    _connection.writeHead(status, headers, contentLength);
-}
-
-QCoro::Task<> HttpExchange::writeBody(QByteArray bytes)
-{
-    return _connection.writeBody(std::move(bytes));
-}
-
-void HttpExchange::reply(int status, const QByteArray& contentType, const QByteArray& body, const HttpHeaders& extra)
-{
-    auto headers = extra;
-    headers.prepend({QByteArrayLiteral("Content-Type"), contentType});
-    _connection.writeHead(status, headers, body.size());
-    _connection.writeRaw(body);
-    _connection._replyLeft = 0;
-}
-
-QCoro::Task<> HttpExchange::replyFrom(int status, const HttpHeaders& headers, QIODevice& source, qint64 length)
-{
-    _connection.writeHead(status, headers, length);
-    while (_connection._replyLeft > 0) {
-        const auto piece = source.read(std::min<qint64>(streamChunkBytes, _connection._replyLeft));
-        if (piece.isEmpty())
-            throw std::runtime_error("The file ended before its length");
-        co_await _connection.writeBody(piece);
-    }
-}
-
-// ---- HttpConnection ----
 
 HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLimits limits, Handler handler,
                                QObject* parent)
@@ -175,17 +65,20 @@ HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLim
         socket->setReadBufferSize(64 * 1024);
         connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onDeviceGone);
     }
-    connect(device, &QIODevice::readyRead, this, &HttpConnection::pump);
-    connect(device, &QIODevice::readChannelFinished, this, [this] {
-        _inputEnded = true;
-        pump();
-    });
-    connect(device, &QIODevice::bytesWritten, this, [this] {
+    const auto progressed = [this] {
         if (_idleTimer.isActive())
             _idleTimer.start();
-        _wake = true;
+        _pump.wake = true;
+        pump();
+    };
+    connect(device, &QIODevice::readyRead, this, &HttpConnection::pump);
+    connect(device, &QIODevice::readChannelFinished, this, [this] {
+        _stream.inputEnded = true;
         pump();
     });
+    connect(device, &QIODevice::bytesWritten, this, progressed);
+    if (auto* tls = qobject_cast<QSslSocket*>(device))
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, progressed);
 
     _headerTimer.setSingleShot(true);
     _headerTimer.setInterval(_limits.headerTimeout);
@@ -193,6 +86,9 @@ HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLim
     _idleTimer.setSingleShot(true);
     _idleTimer.setInterval(_limits.idleTimeout);
     connect(&_idleTimer, &QTimer::timeout, this, &HttpConnection::abortConnection);
+    _lingerTimer.setSingleShot(true);
+    _lingerTimer.setInterval(_limits.lingerTimeout);
+    connect(&_lingerTimer, &QTimer::timeout, this, &HttpConnection::abortConnection);
 
     beginRequest();
     updateIdleTimer();
@@ -201,31 +97,32 @@ HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLim
 
 HttpConnection::~HttpConnection() = default;
 
+QAbstractSocket* HttpConnection::socket() const
+{
+    return qobject_cast<QAbstractSocket*>(_device.data());
+}
+
 void HttpConnection::beginRequest()
 {
     _parser = std::make_unique<RequestParser>(std::size_t(_limits.maxHeaderBytes));
-    _stage = Stage::header;
-    _bodyFailed = false;
-    _headSent = false;
-    _replyLeft = 0;
-    _closeAfterReply = false;
-    _continueSent = false;
+    _request = {};
+    _reply = {};
 }
 
 // Moves bytes from the device through the parser. Re-entrant calls are folded into the running one.
 void HttpConnection::pump()
 {
-    if (_pumping) {
-        _pumpAgain = true;
+    if (_pump.running) {
+        _pump.again = true;
         return;
     }
-    _pumping = true;
+    _pump.running = true;
     do {
-        _pumpAgain = false;
+        _pump.again = false;
         pumpOnce();
-    } while (_pumpAgain);
-    _pumping = false;
-    if (std::exchange(_wake, false))
+    } while (_pump.again);
+    _pump.running = false;
+    if (std::exchange(_pump.wake, false))
         wakeWaiters();
 }
 
@@ -236,8 +133,10 @@ void HttpConnection::schedulePump()
 
 void HttpConnection::pumpOnce()
 {
+    if (_stream.lingering)
+        return linger();
     readFromDevice();
-    if (_stage == Stage::header)
+    if (_request.stage == Stage::header)
         feedHeader();
     else
         feedBody();
@@ -245,7 +144,7 @@ void HttpConnection::pumpOnce()
 
 bool HttpConnection::inputExhausted() const
 {
-    return _deviceGone || (_inputEnded && (!_device || _device->bytesAvailable() == 0));
+    return _stream.deviceGone || (_stream.inputEnded && (!_device || _device->bytesAvailable() == 0));
 }
 
 // Reads straight into the tail of the input buffer. While a body is being read, the buffer is
@@ -254,8 +153,8 @@ void HttpConnection::readFromDevice()
 {
     if (!_device || !_device->isReadable())
         return;
-    const auto limit = _stage == Stage::header ? _limits.readAheadBytes + _limits.maxHeaderBytes
-                                               : _limits.readAheadBytes - _parser->body.size();
+    const auto limit = _request.stage == Stage::header ? _limits.readAheadBytes + _limits.maxHeaderBytes
+                                                       : _limits.readAheadBytes - _parser->body.size();
     const auto room = std::min<qint64>(limit - _in.size(), _device->bytesAvailable());
     if (room <= 0)
         return;
@@ -278,7 +177,7 @@ void HttpConnection::consumeInput(std::size_t used)
 
 void HttpConnection::feedHeader()
 {
-    if (_closing || _deviceGone)
+    if (_stream.closing || _stream.deviceGone)
         return;
     if (_in.isEmpty()) {
         if (inputExhausted())
@@ -300,10 +199,10 @@ void HttpConnection::feedHeader()
         return;
     }
     _headerTimer.stop();
-    _stage = Stage::handling;
+    _request.stage = Stage::handling;
     _parser->eager(true);
-    _expectContinue = _parser->version >= 11
-                      && _parser->field("expect").value_or(QByteArray()).toLower() == "100-continue";
+    _request.expectContinue = _parser->version >= 11
+                              && _parser->field("expect").value_or(QByteArray()).toLower() == "100-continue";
     feedBody();
     startHandler();
 }
@@ -311,32 +210,32 @@ void HttpConnection::feedHeader()
 void HttpConnection::feedBody()
 {
     auto& parser = *_parser;
-    while (!_closing && !_bodyFailed && !parser.is_done() && !_in.isEmpty()
+    while (!_stream.closing && !_request.bodyFailed && !parser.is_done() && !_in.isEmpty()
            && parser.body.size() < _limits.readAheadBytes) {
         const auto room = _limits.readAheadBytes - parser.body.size();
         const auto offered = std::min(_in.size(), room);
         error_code ec;
         const auto used = parser.put(boost::asio::const_buffer(_in.constData(), std::size_t(offered)), ec);
         consumeInput(used);
-        _wake = true;
+        _pump.wake = true;
         if (ec == http::error::need_more) {
             // A chunk header longer than the whole read-ahead can never complete.
             if (used == 0 && parser.body.isEmpty() && offered >= _limits.readAheadBytes)
-                _bodyFailed = true;
+                _request.bodyFailed = true;
             if (used == 0)
                 break;
             continue;
         }
         if (ec) {
-            _bodyFailed = true;
+            _request.bodyFailed = true;
             break;
         }
         if (used == 0)
             break;
     }
-    if (!parser.is_done() && !_bodyFailed && inputExhausted()) {
-        _bodyFailed = true;
-        _wake = true;
+    if (!parser.is_done() && !_request.bodyFailed && inputExhausted()) {
+        _request.bodyFailed = true;
+        _pump.wake = true;
     }
 }
 
@@ -373,21 +272,18 @@ void HttpConnection::handlerDone()
 {
     _handlerRunning = false;
     _waitingForIo = 0;
-    if (!_headSent && writable()) {
+    if (!_reply.headSent && writable()) {
         try {
-            const auto body = errorBody(QStringLiteral("No reply"));
-            writeHead(500, {{QByteArrayLiteral("Content-Type"), jsonType}}, body.size());
-            writeRaw(body);
-            _replyLeft = 0;
+            writeReply(500, {{QByteArrayLiteral("Content-Type"), jsonType}}, errorBody(QStringLiteral("No reply")));
         } catch (const std::exception&) {
         }
     }
-    const bool complete = _headSent && _replyLeft == 0;
+    const bool complete = _reply.headSent && _reply.left == 0;
     if (!complete)
         abortConnection();
-    else if (_closeAfterReply || !_parser->is_done() || (inputExhausted() && _in.isEmpty()))
+    else if (_reply.closeAfter || !_parser->is_done() || (inputExhausted() && _in.isEmpty()))
         closeGracefully();
-    else if (!_closing && !_deviceGone) {
+    else if (!_stream.closing && !_stream.deviceGone) {
         beginRequest();
         updateIdleTimer();
         schedulePump();
@@ -395,29 +291,78 @@ void HttpConnection::handlerDone()
     maybeFinish();
 }
 
+// Whether the peer may still be sending what belongs to the request just refused.
+bool HttpConnection::requestUnread() const
+{
+    return !_parser->is_done() || !_in.isEmpty() || (_device && _device->bytesAvailable() > 0);
+}
+
 void HttpConnection::closeGracefully()
 {
-    if (_closing || _deviceGone)
+    if (_stream.closing || _stream.deviceGone)
         return;
-    _closing = true;
+    _stream.closing = true;
     _headerTimer.stop();
-    if (auto* socket = qobject_cast<QAbstractSocket*>(_device.data())) {
-        socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            onDeviceGone();
-        else
-            updateIdleTimer(); // a peer that never reads does not keep the socket
-    } else {
+    auto* socket = this->socket();
+    if (!socket) {
         if (_device)
             _device->close();
         onDeviceGone();
+        return;
     }
+    if (requestUnread() && !inputExhausted())
+        return startLingering();
+    socket->disconnectFromHost();
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        onDeviceGone();
+    else
+        updateIdleTimer(); // a peer that never reads does not keep the socket
+}
+
+// Closing a TCP connection with unread input resets it, and a reset can destroy the reply
+// before the peer reads it. So the reply is sent, the sending direction shut down (the peer
+// sees the end of the reply), and input is read and dropped until the peer closes too, or
+// until the linger bounds pass. QSslSocket cannot send a TLS close_notify without closing the
+// socket, so the end is the TCP one; the reply's length frames it anyway.
+void HttpConnection::startLingering()
+{
+    _stream.lingering = true;
+    _in.clear();
+    _in.squeeze();
+    updateIdleTimer(); // bounds the wait for the reply to leave
+    schedulePump();
+}
+
+void HttpConnection::linger()
+{
+    auto* socket = this->socket();
+    if (!socket || _stream.deviceGone)
+        return;
+    while (socket->bytesAvailable() > 0 && _stream.dropped <= _limits.lingerBytes) {
+        char scrap[16 * 1024];
+        const auto read = socket->read(scrap, sizeof scrap);
+        if (read <= 0)
+            break;
+        _stream.dropped += read;
+    }
+    if (!_stream.halfClosed) {
+        socket->flush();
+        if (unsentBytes(*socket) > 0)
+            return; // the rest of the reply is still on its way out; bytesWritten comes back here
+        platform::shutdownSending(socket->socketDescriptor());
+        _stream.halfClosed = true;
+        _idleTimer.stop();
+        _lingerTimer.start();
+    }
+    if (_stream.dropped > _limits.lingerBytes || inputExhausted())
+        abortConnection();
 }
 
 void HttpConnection::abortConnection()
 {
-    _closing = true;
-    if (auto* socket = qobject_cast<QAbstractSocket*>(_device.data()))
+    _stream.closing = true;
+    _lingerTimer.stop();
+    if (auto* socket = this->socket())
         socket->abort();
     else if (_device)
         _device->close();
@@ -426,15 +371,16 @@ void HttpConnection::abortConnection()
 
 void HttpConnection::onDeviceGone()
 {
-    if (_deviceGone)
+    if (_stream.deviceGone)
         return;
-    _deviceGone = true;
+    _stream.deviceGone = true;
     _headerTimer.stop();
     _idleTimer.stop();
-    if (_stage == Stage::handling && _parser && !_parser->is_done())
-        _bodyFailed = true;
-    if (_pumping)
-        _wake = true;
+    _lingerTimer.stop();
+    if (_request.stage == Stage::handling && _parser && !_parser->is_done())
+        _request.bodyFailed = true;
+    if (_pump.running)
+        _pump.wake = true;
     else
         wakeWaiters();
     maybeFinish();
@@ -442,15 +388,15 @@ void HttpConnection::onDeviceGone()
 
 void HttpConnection::maybeFinish()
 {
-    if (_finished || _handlerRunning || !_deviceGone)
+    if (_stream.finished || _handlerRunning || !_stream.deviceGone)
         return;
-    _finished = true;
+    _stream.finished = true;
     Q_EMIT finished();
 }
 
 void HttpConnection::updateIdleTimer()
 {
-    const bool waiting = !_deviceGone && (!_handlerRunning || _waitingForIo > 0);
+    const bool waiting = !_stream.deviceGone && !_stream.halfClosed && (!_handlerRunning || _waitingForIo > 0);
     if (!waiting)
         _idleTimer.stop();
     else if (!_idleTimer.isActive())
@@ -459,7 +405,7 @@ void HttpConnection::updateIdleTimer()
 
 bool HttpConnection::writable() const
 {
-    return _device && !_deviceGone && !_closing && _device->isWritable();
+    return _device && !_stream.deviceGone && !_stream.closing && _device->isWritable();
 }
 
 void HttpConnection::writeRaw(const QByteArray& bytes)
@@ -476,7 +422,7 @@ void HttpConnection::writeRaw(const QByteArray& bytes)
 
 void HttpConnection::interruptBody()
 {
-    _bodyFailed = true;
+    _request.bodyFailed = true;
     wakeWaiters();
 }
 
@@ -508,39 +454,53 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readChunk()
         }
         if (parser.is_done())
             co_return std::nullopt;
-        if (_bodyFailed || _deviceGone || _closing)
+        if (_request.bodyFailed || _stream.deviceGone || _stream.closing)
             throw BodyInterrupted();
-        if (_expectContinue && !_continueSent && !_headSent) {
-            _continueSent = true;
+        if (_request.expectContinue && !_request.continueSent && !_reply.headSent) {
+            _request.continueSent = true;
             writeRaw(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\n"));
         }
         co_await waitForIo();
     }
 }
 
-void HttpConnection::writeHead(int status, const HttpHeaders& headers, qint64 contentLength)
+// The head of the reply about to be written; throws when one was already started.
+QByteArray HttpConnection::startReply(int status, const HttpHeaders& headers, qint64 contentLength)
 {
-    if (_headSent)
+    if (_reply.headSent)
         throw std::logic_error("Header already sent");
     if (!writable())
         throw std::runtime_error("The connection is closed");
     const auto& parser = *_parser;
-    _closeAfterReply = _closeAfterReply || !parser.is_header_done() || !parser.keep_alive() || !parser.is_done()
-                       || _bodyFailed;
-    writeRaw(replyHead(status, headers, contentLength, _closeAfterReply));
-    _headSent = true;
-    _replyLeft = contentLength;
+    _reply.closeAfter = _reply.closeAfter || !parser.is_header_done() || !parser.keep_alive() || !parser.is_done()
+                        || _request.bodyFailed;
+    return replyHead(status, headers, contentLength, _reply.closeAfter);
+}
+
+void HttpConnection::writeHead(int status, const HttpHeaders& headers, qint64 contentLength)
+{
+    writeRaw(startReply(status, headers, contentLength));
+    _reply.headSent = true;
+    _reply.left = contentLength;
+}
+
+// A whole reply in one write, so that it leaves in as few packets as it fits in.
+void HttpConnection::writeReply(int status, const HttpHeaders& headers, const QByteArray& body)
+{
+    writeRaw(startReply(status, headers, body.size()) + body);
+    _reply.headSent = true;
+    _reply.left = 0;
 }
 
 QCoro::Task<> HttpConnection::writeBody(QByteArray bytes)
 {
-    if (bytes.size() > _replyLeft)
+    if (bytes.size() > _reply.left)
         throw std::logic_error("Reply body longer than its length");
     writeRaw(bytes);
-    _replyLeft -= bytes.size();
+    _reply.left -= bytes.size();
     while (writable() && _device->bytesToWrite() > _limits.writeBehindBytes)
         co_await waitForIo();
-    if (_deviceGone)
+    if (_stream.deviceGone)
         throw std::runtime_error("The connection is closed");
 }
 

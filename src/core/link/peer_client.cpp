@@ -1,6 +1,7 @@
 #include "core/link/peer_client.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/json_parse.h"
 #include "core/link/pinned_upload.h"
 #include "core/link/tls_pin.h"
 
@@ -209,9 +210,8 @@ Json PeerClient::_readJson(int status, const QByteArray& body)
     const auto text = QString::fromUtf8(body);
     Json reply = Json::object();
     if (!text.isEmpty()) {
-        reply = Json::parse(body.begin(), body.end(), nullptr, false);
-        if (!reply.is_object())
-            reply = Json{{"error", jsonText(text)}};
+        auto decoded = tryParseBoundedJson(body);
+        reply = decoded && decoded->is_object() ? std::move(*decoded) : Json{{"error", jsonText(text)}};
     }
     if (status < 400)
         return reply;

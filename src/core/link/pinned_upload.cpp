@@ -116,6 +116,10 @@ PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Mill
         readReply();
         _wakeup.notify();
     });
+    connect(_socket.get(), &QSslSocket::connected, this, [this] {
+        // The request head and the reply's wait for it must not sit out a delayed acknowledgement.
+        _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    });
     connect(_socket.get(), &QSslSocket::bytesWritten, this, wake);
     connect(_socket.get(), &QSslSocket::encryptedBytesWritten, this, wake);
     connect(_socket.get(), &QSslSocket::disconnected, this, wake);

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace dorvo::platform {
@@ -192,6 +193,16 @@ void tuneAllocator()
     // anew; that alone made uploads several times slower. Fixed thresholds keep them.
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
+}
+
+void returnFreeMemory()
+{
+    malloc_trim(0);
+}
+
+void shutdownSending(long long socketDescriptor)
+{
+    ::shutdown(int(socketDescriptor), SHUT_WR);
 }
 
 void keepAwake(bool on)

@@ -1,3 +1,5 @@
+#include <winsock2.h> // before anything that includes windows.h
+
 #include "platform/platform.h"
 #include "platform/windows/text.h"
 
@@ -415,6 +417,16 @@ bool moveToRecycleBin(const std::vector<std::string>& paths)
     operation.pTo = nullptr;
     operation.fFlags = flags;
     return SHFileOperationW(&operation) == 0 && !operation.fAnyOperationsAborted;
+}
+
+void shutdownSending(long long socketDescriptor)
+{
+    ::shutdown(SOCKET(socketDescriptor), SD_SEND);
+}
+
+void returnFreeMemory()
+{
+    HeapCompact(GetProcessHeap(), 0);
 }
 
 } // namespace dorvo::platform

@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Measures how `dorvo --headless` stands up to hostile or careless clients on loopback.
+
+  memory   resident memory before and after 96 unpaired 1 MiB bodies of "[" sent to POST /v1/pair,
+           96 at once, and whether the program is still alive
+  scan     what a port scan does (connections closed before their TLS handshake ends, garbage,
+           handshakes that stall), then how long GET /v1/info takes on a new connection
+  latency  GET /v1/info on new connections (TLS handshake excluded) against requests on a kept one
+
+Usage: server_abuse.py <path to the dorvo program> [memory|scan|latency]...
+Prints figures only; nothing is asserted.
+"""
+
+import os
+import socket
+import ssl
+import statistics
+import struct
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from foreign_client_test import Program, parse_pairing_code  # noqa: E402
+
+MiB = 1 << 20
+
+
+def tls_context():
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    return context
+
+
+def rss_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return -1
+
+
+def new_connection(port, timeout=5):
+    raw = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    return tls_context().wrap_socket(raw)
+
+
+def info_request():
+    return b"GET /v1/info HTTP/1.1\r\nHost: pc\r\n\r\n"
+
+
+def read_reply(conn):
+    """Reads one reply with a Content-Length; returns its status line."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        piece = conn.recv(65536)
+        if not piece:
+            return data.split(b"\r\n")[0]
+        data += piece
+    head, _, body = data.partition(b"\r\n\r\n")
+    length = 0
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length":
+            length = int(value)
+    while len(body) < length:
+        piece = conn.recv(65536)
+        if not piece:
+            break
+        body += piece
+    return head.split(b"\r\n")[0]
+
+
+def timed_info(port):
+    """Milliseconds from sending GET /v1/info on a fresh connection to its whole reply; None on failure."""
+    try:
+        conn = new_connection(port)
+        start = time.perf_counter()
+        conn.sendall(info_request())
+        status = read_reply(conn)
+        elapsed = (time.perf_counter() - start) * 1000
+        conn.close()
+        return elapsed if status.startswith(b"HTTP/1.1 200") else None
+    except OSError:
+        return None
+
+
+def memory(program, port):
+    time.sleep(1)
+    before = rss_kib(program.proc.pid)
+    body = b"[" * MiB
+    head = b"POST /v1/pair HTTP/1.1\r\nHost: pc\r\nContent-Length: %d\r\n\r\n" % len(body)
+    statuses = []
+
+    def send():
+        try:
+            conn = new_connection(port, timeout=30)
+            conn.sendall(head + body)
+            statuses.append(read_reply(conn).decode(errors="replace"))
+            conn.close()
+        except OSError as error:
+            statuses.append("error: %s" % error)
+
+    for round in (1, 2):
+        statuses.clear()
+        threads = [threading.Thread(target=send) for _ in range(96)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        peak = rss_kib(program.proc.pid)
+        time.sleep(3)
+        alive = program.proc.poll() is None
+        after = rss_kib(program.proc.pid) if alive else -1
+        replies = {status: statuses.count(status) for status in set(statuses)}
+        print("memory, round %d: RSS before %d KiB, right after %d KiB, 3 s later %d KiB; alive: %s; replies: %s"
+              % (round, before, peak, after, alive, replies))
+        if not alive:
+            break
+
+
+def scan(program, port):
+    stalled_hello = bytes.fromhex("16030102000100")
+    kept = []
+    for i in range(400):
+        try:
+            s = socket.create_connection(("127.0.0.1", port), timeout=5)
+        except OSError:
+            continue
+        kind = i % 4
+        if kind == 0:
+            # Reset, as a connect scan leaves.
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.close()
+        elif kind == 3:
+            # A whole ClientHello, then gone before the server's answer is read.
+            tls = tls_context().wrap_socket(s, do_handshake_on_connect=False)
+            tls.setblocking(False)
+            try:
+                tls.do_handshake()
+            except ssl.SSLWantReadError:
+                pass
+            tls.close()
+        elif kind == 1:
+            s.sendall(b"GET /v1/info HTTP/1.1\r\n\r\n")
+            kept.append(s)
+        else:
+            s.sendall(stalled_hello)
+            kept.append(s)
+    time.sleep(11)  # past the handshake time limit of the stalled ones
+    tries = [timed_info(port) for _ in range(3)]
+    print("scan: after 400 scan connections (100 reset at once, 100 after a ClientHello, 100 garbage, 100 stalled until the handshake limit), GET /v1/info on a new "
+          "connection: %s" % ", ".join("%.1f ms" % t if t is not None else "no answer within 5 s" for t in tries))
+    for s in kept:
+        s.close()
+
+
+def latency(program, port):
+    fresh = [t for t in (timed_info(port) for _ in range(20)) if t is not None]
+    conn = new_connection(port)
+    kept = []
+    for _ in range(20):
+        start = time.perf_counter()
+        conn.sendall(info_request())
+        read_reply(conn)
+        kept.append((time.perf_counter() - start) * 1000)
+    conn.close()
+    print("latency: GET /v1/info, median of 20: new connection %.2f ms (%d answered), kept connection %.2f ms"
+          % (statistics.median(fresh) if fresh else float("nan"), len(fresh), statistics.median(kept)))
+
+
+def main():
+    binary = sys.argv[1]
+    cases = sys.argv[2:] or ["latency", "scan", "memory"]
+    for case in cases:
+        with tempfile.TemporaryDirectory() as root:
+            program = Program(binary, root)
+            try:
+                port = int(parse_pairing_code(program.pairing_code())["p"])
+                globals()[case](program, port)
+            finally:
+                program.kill()
+
+
+if __name__ == "__main__":
+    main()
