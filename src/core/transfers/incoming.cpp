@@ -72,7 +72,7 @@ QCoro::Task<Json> Dorvo::incomingOffer(std::shared_ptr<Peer> peer, Json body)
     Json offsets = Json::object();
     for (auto& file : transfer->files) {
         if (!file.done)
-            file.bytes = lengthOf(inbox->part(transfer->transferId, file.id));
+            file.bytes = lengthOf(inbox->part(transfer->peerId, transfer->transferId, file.id));
         offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
     }
     Q_EMIT changed();
@@ -99,7 +99,7 @@ IncomingTarget Dorvo::incomingTarget(const QString& peerId, const QString& trans
         throw DorvoException(unknownTransfer, 404);
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
-    return {transfer, &*file, inbox->part(transferId, fileId)};
+    return {transfer, &*file, inbox->part(peerId, transferId, fileId)};
 }
 
 QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
@@ -158,7 +158,7 @@ void Dorvo::incomingCancel(const Peer* peer, const QString& transferId)
         incoming->state = TransferState::cancelled;
         for (const auto& file : incoming->files) {
             if (!file.done)
-                inbox->discard(incoming->transferId, file.id);
+                inbox->discard(incoming->peerId, incoming->transferId, file.id);
         }
         Q_EMIT changed();
         return;

@@ -188,7 +188,14 @@ QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, 
             transfer->onCancel = std::move(abort);
         };
         auto sending = client->upload(*peer, body.get(), file.size - offset, keepAbort, query);
-        co_await sending;
+        try {
+            co_await sending;
+        } catch (...) {
+            transfer->onCancel = nullptr;
+            if (body->endedEarly()) // shrunk: the upload failed for want of bytes
+                throw DorvoException(file.name + QStringLiteral(" changed while sending"));
+            throw;
+        }
         transfer->onCancel = nullptr;
     }
     if (body->count() != file.size || !body->sourceEnded())
