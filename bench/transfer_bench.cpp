@@ -68,7 +68,8 @@ Case caseOf(const QString& text)
     const auto count = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
     const auto unit = match.captured(3) == QStringLiteral("K") ? 10 : 20;
     const auto size = match.captured(2).toLongLong();
-    return {QStringLiteral("%1x%2%3").arg(count).arg(size).arg(unit == 10 ? u'K' : u'M'), count, size << unit};
+    const auto suffix = unit == 10 ? QStringLiteral("K") : QStringLiteral("M");
+    return {QStringLiteral("%1x%2").arg(count).arg(size) + suffix, count, size << unit};
 }
 
 void makeFile(const QString& path, qint64 size)

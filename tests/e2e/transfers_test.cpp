@@ -426,6 +426,43 @@ private Q_SLOTS:
         QVERIFY2(written.value, written.describe().constData());
     }
 
+    // The user cancels while the confirm of a file is under way. The cancel wins: the confirm
+    // gets 410, the transfer stays cancelled and refuses later offers. A file the confirm had
+    // already moved into place stays there.
+    void aCancelDuringAConfirmWins_data()
+    {
+        QTest::addColumn<bool>("whileLanding");
+        QTest::newRow("while hashing") << false;
+        QTest::newRow("while landing") << true;
+    }
+
+    void aCancelDuringAConfirmWins()
+    {
+        QFETCH(bool, whileLanding);
+        auto link = startLink();
+        // Large enough that reading it again takes longer than reaching the wait for it.
+        const auto bytes = patterned(8 * 1024 * 1024);
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"late.bin", bytes.size()}})).value);
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
+        if (whileLanding) { // the running digest saw every byte: the confirm goes straight to landing
+            QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, bytes).value);
+        } else { // written behind the upload's back: the confirm reads the file on a worker
+            QFile file(part);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+
+        auto confirming = link->pc->incomingDone(link->phoneOnPc(), QStringLiteral("t"), QStringLiteral("0"),
+                                                 sha256Hex(bytes));
+        link->pc->cancel(link->pc->transfers.front());
+        const auto confirmed = settle(std::move(confirming));
+        QCOMPARE(statusOf(confirmed), 410);
+        QCOMPARE(link->pc->transfers.front()->state, TransferState::cancelled);
+        QCOMPARE(statusOf(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"late.bin", bytes.size()}}))), 410);
+        QCOMPARE(QFile::exists(link->inbox() + QStringLiteral("/late.bin")), whileLanding);
+        QVERIFY(!QFile::exists(part));
+    }
+
     void pcSendsToThePhoneThroughAnOutage()
     {
         auto link = startLink();

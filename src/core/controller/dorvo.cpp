@@ -1,5 +1,6 @@
 #include "core/controller/dorvo.h"
 
+#include "core/base/deferred_save.h"
 #include "core/base/detached.h"
 #include "core/link/discovery.h"
 #include "core/base/log.h"

@@ -26,6 +26,7 @@
 
 namespace dorvo {
 
+class DeferredSave;
 class DesktopSettings;
 class Discovery;
 class DorvoServer;
@@ -169,7 +170,9 @@ public:
     // The inbox and the landed list (landed_list.cpp).
     QString _resolveInboxDir() const;
     void _loadLanded();
-    // Puts the files at the front of the landed list, keeps the newest 200 and saves the list.
+    // Puts the files at the front of the landed list and keeps the newest 200. The list is
+    // saved shortly after, together with the landings that follow, and at the latest when the
+    // application quits or the controller goes away.
     void _addLanded(const std::vector<std::shared_ptr<LandedFile>>& files);
     void clearLanded();
     // Shows the inbox folder, or a landed file selected in its folder, in the file manager.
@@ -204,6 +207,9 @@ private:
     QTimer _tick;
     QTimer _helloTimer;
     std::unique_ptr<PcFiles> _files;
+    // Last, so that a save still pending when the controller goes away finds the list alive.
+    std::unique_ptr<DeferredSave> _landedSave;
+    DeferredSave& _landedSaving();
 };
 
 } // namespace dorvo

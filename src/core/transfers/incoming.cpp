@@ -8,10 +8,33 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <set>
+
 namespace dorvo {
 namespace {
 const QString unknownTransfer = QStringLiteral("Unknown transfer");
 const QString cancelledHere = QStringLiteral("Cancelled on this device");
+
+// Files whose confirm is hashing or landing them right now (event loop only). A cancel leaves
+// their part files to that confirm: moving a part file into place must not find it gone
+// halfway.
+std::set<const TransferFile*>& confirming()
+{
+    static std::set<const TransferFile*> files;
+    return files;
+}
+
+// Marks a file as being confirmed for as long as it lives.
+class Confirming {
+public:
+    explicit Confirming(const TransferFile& file) : _file(&file) { confirming().insert(_file); }
+    ~Confirming() { confirming().erase(_file); }
+    Confirming(const Confirming&) = delete;
+    Confirming& operator=(const Confirming&) = delete;
+
+private:
+    const TransferFile* _file;
+};
 
 qint64 lengthOf(const QString& path)
 {
@@ -120,8 +143,23 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
 
     transfer->state = TransferState::verifying;
     Q_EMIT changed();
+    const Confirming confirmingFile(file);
+    // A cancel may come while the digest is taken or the file is moved: the cancel wins.
+    const auto refuseIfCancelled = [&] {
+        if (transfer->state != TransferState::cancelled)
+            return;
+        inbox->discard(transfer->peerId, transferId, fileId);
+        throw DorvoException(cancelledHere, 410);
+    };
     auto hashing = inbox->digestOf(target.part, file.size);
-    const auto digest = co_await hashing;
+    QString digest;
+    try {
+        digest = co_await hashing;
+    } catch (...) {
+        refuseIfCancelled();
+        throw;
+    }
+    refuseIfCancelled();
     if (digest != sha256) {
         QFile::remove(target.part);
         file.bytes = 0;
@@ -130,7 +168,13 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
     }
 
     auto landing = inbox->finalize(target.part, file.name, transfer->dir);
-    const auto finalPath = co_await landing;
+    QString finalPath;
+    try {
+        finalPath = co_await landing;
+    } catch (...) {
+        refuseIfCancelled();
+        throw;
+    }
     file.path = finalPath;
     file.done = true;
     file.bytes = file.size;
@@ -140,6 +184,10 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
                                                               .at = now()});
     _addLanded({landedFile});
     _publish(std::make_shared<FilesLanded>(transfer, std::vector{landedFile}));
+    if (transfer->state == TransferState::cancelled) { // the file landed before the cancel came: it stays
+        Q_EMIT changed();
+        throw DorvoException(cancelledHere, 410);
+    }
     const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
                                      [](const TransferFile& f) { return f.done; });
     transfer->state = allDone ? TransferState::done : TransferState::sending;
@@ -157,7 +205,7 @@ void Dorvo::incomingCancel(const Peer* peer, const QString& transferId)
             continue;
         incoming->state = TransferState::cancelled;
         for (const auto& file : incoming->files) {
-            if (!file.done)
+            if (!file.done && !confirming().contains(&file))
                 inbox->discard(incoming->peerId, incoming->transferId, file.id);
         }
         Q_EMIT changed();

@@ -5,6 +5,7 @@
 
 #include "core/base/dorvo_exception.h"
 #include "platform/platform.h"
+#include "core/base/deferred_save.h"
 #include "core/base/save_file.h"
 
 #include <QDir>
@@ -13,6 +14,8 @@
 namespace dorvo {
 namespace {
 constexpr size_t landedCap = 200;
+// Landings that come close together (many small files) share one save of the list.
+constexpr std::chrono::milliseconds landedSaveDelay{500};
 
 QString landedFileIn(const QString& home)
 {
@@ -65,18 +68,26 @@ void Dorvo::_loadLanded()
     }
 }
 
+DeferredSave& Dorvo::_landedSaving()
+{
+    if (!_landedSave)
+        _landedSave = std::make_unique<DeferredSave>(landedSaveDelay, [this] { saveLanded(_home, landed); });
+    return *_landedSave;
+}
+
 void Dorvo::_addLanded(const std::vector<std::shared_ptr<LandedFile>>& files)
 {
     landed.insert(landed.begin(), files.begin(), files.end());
     if (landed.size() > landedCap)
         landed.resize(landedCap);
-    saveLanded(_home, landed);
+    _landedSaving().schedule();
 }
 
 void Dorvo::clearLanded()
 {
     landed.clear();
-    saveLanded(_home, landed);
+    _landedSaving().schedule();
+    _landedSaving().flush();
     Q_EMIT changed();
 }
 

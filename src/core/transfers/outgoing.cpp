@@ -179,8 +179,10 @@ QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, 
     const bool sendsBytes = offset < file.size || file.size == 0;
     // Bytes that do not travel still go into the digest; read them off the event loop.
     const auto digestEnd = sendsBytes ? offset : file.size;
-    auto prefix = QtConcurrent::run([body, digestEnd] { body->digestUpTo(digestEnd); });
-    co_await prefix;
+    if (digestEnd > 0) {
+        auto prefix = QtConcurrent::run([body, digestEnd] { body->digestUpTo(digestEnd); });
+        co_await prefix;
+    }
     if (sendsBytes) {
         const Query query{{QStringLiteral("t"), transfer->transferId}, {QStringLiteral("f"), file.id},
                           {QStringLiteral("o"), QString::number(offset)}};
