@@ -213,7 +213,7 @@ QCoro::Task<> untilDone(const std::shared_ptr<Transfer>& transfer)
 
 std::shared_ptr<Transfer> newestIncoming(Dorvo& controller)
 {
-    for (const auto& transfer : controller.transfers) {
+    for (const auto& transfer : controller.transfers()) {
         if (std::dynamic_pointer_cast<IncomingTransfer>(transfer))
             return transfer;
     }

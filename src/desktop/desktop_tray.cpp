@@ -38,7 +38,7 @@ QString trayTooltip(const Dorvo& controller, Time at)
                + QString::number(percent) + QLatin1Char('%');
     }
     QStringList online;
-    for (const auto& [id, peer] : controller.peers) {
+    for (const auto& [id, peer] : controller.peers()) {
         if (peer->online(at))
             online << peer->name;
     }

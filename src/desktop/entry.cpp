@@ -83,25 +83,25 @@ void showPairingCodes(Dorvo& controller)
 {
     auto printedToken = std::make_shared<QString>();
     QObject::connect(&controller, &Dorvo::changed, &controller, [&controller, printedToken] {
-        if (!controller.ready || controller.pairToken == *printedToken)
+        if (!controller.ready || controller.pairToken() == *printedToken)
             return;
-        *printedToken = controller.pairToken;
+        *printedToken = controller.pairToken();
         printPairingCode(controller.pairingCode());
     });
 }
 
 QString peerName(Dorvo& controller, const QString& peerId)
 {
-    const auto peer = controller.peers.find(peerId);
-    return peer == controller.peers.end() ? peerId : peer->second->name;
+    const auto peer = controller.peers().find(peerId);
+    return peer == controller.peers().end() ? peerId : peer->second->name;
 }
 
 // One readable line for every offer, landed file and ended transfer.
 void logTransfers(Dorvo& controller)
 {
     QObject::connect(&controller, &Dorvo::published, &controller, [&controller](const DorvoEventPtr& event) {
-        if (std::dynamic_pointer_cast<const TransferStarted>(event) && !controller.transfers.empty()) {
-            const auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(controller.transfers.front());
+        if (std::dynamic_pointer_cast<const TransferStarted>(event) && !controller.transfers().empty()) {
+            const auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(controller.transfers().front());
             if (incoming)
                 logLine(QStringLiteral("Dorvo: offer of %1 file(s), %2, from %3")
                             .arg(incoming->files.size())

@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(stale);
         QCOMPARE(stale->status(), std::optional(403));
         QCOMPARE(stale->message(), QStringLiteral("That code expired — scan the one on screen now."));
-        QCOMPARE(link->pc->peers.size(), std::size_t(1));
+        QCOMPARE(link->pc->peers().size(), std::size_t(1));
 
         // The paired phone is now let in.
         const auto hello = settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/hello"), Json::object()));
@@ -214,11 +214,11 @@ private Q_SLOTS:
     void helloAnsweredNotPairedForgetsThePeer()
     {
         auto link = startLink();
-        link->phone->controller().peers.clear(); // the phone forgot the PC
+        link->phone->controller().peerBook().clear(); // the phone forgot the PC
         const auto phone = link->phoneOnPc();
         QSignalSpy changed(link->pc.get(), &Dorvo::changed);
         QVERIFY(!QCoro::waitFor(link->pc->hello(phone)));
-        QVERIFY(link->pc->peers.empty());
+        QVERIFY(link->pc->peers().empty());
         QCOMPARE(link->peersFile(), Json::array());
         QVERIFY(!changed.isEmpty());
     }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         phone->port = closedPort();
         phone->lastSeen.reset();
         QVERIFY(!QCoro::waitFor(link->pc->hello(phone)));
-        QCOMPARE(link->pc->peers.size(), std::size_t(1));
+        QCOMPARE(link->pc->peers().size(), std::size_t(1));
         QVERIFY(!phone->online());
     }
 
@@ -238,7 +238,7 @@ private Q_SLOTS:
     {
         auto link = startLink();
         link->pc->removePeer(link->phoneOnPc());
-        QVERIFY(link->pc->peers.empty());
+        QVERIFY(link->pc->peers().empty());
         QTRY_VERIFY(!link->phone->pc());
         QCOMPARE(link->phone->receivedCount("POST /v1/unpair"), 1);
     }
@@ -249,7 +249,7 @@ private Q_SLOTS:
         const auto reply = settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/unpair"), Json{{"any", "thing"}}));
         QVERIFY2(!reply.error, reply.describe().constData());
         QCOMPARE(*reply.value, (Json{{"ok", true}}));
-        QVERIFY(link->pc->peers.empty());
+        QVERIFY(link->pc->peers().empty());
         QCOMPARE(link->peersFile(), Json::array());
         QCOMPARE(link->phone->receivedCount("POST /v1/unpair"), 0); // no notice back
         const auto after = refusal(settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/hello"))));

@@ -475,9 +475,9 @@ private Q_SLOTS:
         QCOMPARE((*pulled.value)["bytes"].get<qint64>(), bytes);
 
         const auto id = text((*pulled.value)["transferId"]);
-        const auto transfer = std::find_if(_pc->transfers.begin(), _pc->transfers.end(),
+        const auto transfer = std::find_if(_pc->transfers().begin(), _pc->transfers().end(),
                                            [&](const auto& t) { return t->transferId == id; });
-        QVERIFY(transfer != _pc->transfers.end());
+        QVERIFY(transfer != _pc->transfers().end());
         QTRY_VERIFY_WITH_TIMEOUT(!(*transfer)->active(), 20000);
         QCOMPARE((*transfer)->state, TransferState::done);
         const QDir inbox(phone().controller().inbox->dir());
@@ -498,7 +498,7 @@ private Q_SLOTS:
                  u"404 That folder is no longer shared"_s);
         QCOMPARE(endOf(settle(phone().fsPull(FakePhone::fsItems({{_share, u"docs/a.txt"_s}, {_share, u"gone"_s}})))),
                  u"404 That file is gone"_s);
-        QVERIFY(_pc->transfers.empty() || !_pc->transfers.front()->active());
+        QVERIFY(_pc->transfers().empty() || !_pc->transfers().front()->active());
     }
 
     // ---- Refusals on the wire ----

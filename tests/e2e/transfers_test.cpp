@@ -151,10 +151,10 @@ private Q_SLOTS:
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/photo.jpg")), big);
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/empty.txt")), QByteArray());
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/notes.txt")), QByteArray("hello"));
-        QCOMPARE(link->pc->landed.size(), size_t(3));
-        QCOMPARE(link->pc->landed.front()->from, QStringLiteral("Pixel"));
-        QVERIFY(!link->pc->landed.front()->out);
-        const auto received = std::dynamic_pointer_cast<IncomingTransfer>(link->pc->transfers.front());
+        QCOMPARE(link->pc->landed().size(), size_t(3));
+        QCOMPARE(link->pc->landed().front()->from, QStringLiteral("Pixel"));
+        QVERIFY(!link->pc->landed().front()->out);
+        const auto received = std::dynamic_pointer_cast<IncomingTransfer>(link->pc->transfers().front());
         QCOMPARE(received->state, TransferState::done);
         QCOMPARE(received->files[1].path, std::optional<QString>(link->inbox() + QStringLiteral("/empty.txt")));
         QVERIFY(QDir(link->pc->inbox->partsDir()).isEmpty());
@@ -166,8 +166,8 @@ private Q_SLOTS:
         QCOMPARE(landings, 3);
         QVERIFY(std::dynamic_pointer_cast<const TransferFinished>(events.last().at(0).value<DorvoEventPtr>()));
         // the sender keeps its own record of what it sent
-        QCOMPARE(link->phone->controller().landed.size(), size_t(3));
-        QVERIFY(link->phone->controller().landed.front()->out);
+        QCOMPARE(link->phone->controller().landed().size(), size_t(3));
+        QVERIFY(link->phone->controller().landed().front()->out);
     }
 
     void refusalsOfTheUploadRoutes()
@@ -208,8 +208,8 @@ private Q_SLOTS:
         QCOMPARE(done(QStringLiteral("anything")).value->dump(), std::string("{\"ok\":true}"));
         QCOMPARE(call(*link, "/v1/offer", offer(QStringLiteral("t1"), {{"other.bin", 99}})).value->dump(),
                  std::string("{\"offsets\":{\"0\":10}}"));
-        QCOMPARE(link->pc->transfers.front()->state, TransferState::done);
-        QCOMPARE(link->pc->transfers.size(), size_t(1));
+        QCOMPARE(link->pc->transfers().front()->state, TransferState::done);
+        QCOMPARE(link->pc->transfers().size(), size_t(1));
 
         QCOMPARE(call(*link, "/v1/offer", offer(QStringLiteral("t2"), {{"b.bin", 5}})).value->dump(),
                  std::string("{\"offsets\":{\"0\":0}}"));
@@ -454,10 +454,10 @@ private Q_SLOTS:
 
         auto confirming = link->pc->incomingDone(link->phoneOnPc(), QStringLiteral("t"), QStringLiteral("0"),
                                                  sha256Hex(bytes));
-        link->pc->cancel(link->pc->transfers.front());
+        link->pc->cancel(link->pc->transfers().front());
         const auto confirmed = settle(std::move(confirming));
         QCOMPARE(statusOf(confirmed), 410);
-        QCOMPARE(link->pc->transfers.front()->state, TransferState::cancelled);
+        QCOMPARE(link->pc->transfers().front()->state, TransferState::cancelled);
         QCOMPARE(statusOf(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"late.bin", bytes.size()}}))), 410);
         QCOMPARE(QFile::exists(link->inbox() + QStringLiteral("/late.bin")), whileLanding);
         QVERIFY(!QFile::exists(part));
@@ -476,9 +476,9 @@ private Q_SLOTS:
         phone->port = realPort;
         QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::done, 20000);
         QCOMPARE(contentsOf(link->phone->controller().inbox->dir() + QStringLiteral("/clip.mov")), bytes);
-        QVERIFY(link->pc->landed.front()->out);
-        QCOMPARE(link->pc->landed.front()->from, QStringLiteral("Pixel"));
-        QVERIFY(!link->pc->landed.front()->path);
+        QVERIFY(link->pc->landed().front()->out);
+        QCOMPARE(link->pc->landed().front()->from, QStringLiteral("Pixel"));
+        QVERIFY(!link->pc->landed().front()->path);
     }
 
     // The source's size was taken when it was offered; the file then changed on disk.
@@ -512,7 +512,7 @@ private Q_SLOTS:
         auto& phone = link->phone->controller();
         connect(&phone, &Dorvo::published, this, [&phone](const DorvoEventPtr& event) {
             if (std::dynamic_pointer_cast<const TransferStarted>(event))
-                phone.incomingCancel(nullptr, phone.transfers.front()->transferId);
+                phone.incomingCancel(nullptr, phone.transfers().front()->transferId);
         });
         QSignalSpy finished(link->pc.get(), &Dorvo::published);
         auto stopped = link->pc->send(link->phoneOnPc(), {source});
@@ -577,17 +577,17 @@ private Q_SLOTS:
             auto finished = std::make_shared<IncomingTransfer>(QString::number(i), QStringLiteral("p"),
                                                                std::vector<TransferFile>{}, std::nullopt);
             finished->state = TransferState::done;
-            dorvo.transfers.insert(dorvo.transfers.begin(), finished);
+            dorvo.transferList().add(finished);
         }
         dorvo._trimTransfers();
-        QCOMPARE(dorvo.transfers.size(), size_t(30));
-        QCOMPARE(dorvo.transfers.back()->transferId, QStringLiteral("1"));
+        QCOMPARE(dorvo.transfers().size(), size_t(30));
+        QCOMPARE(dorvo.transfers().back()->transferId, QStringLiteral("1"));
 
-        for (auto& transfer : dorvo.transfers)
+        for (auto& transfer : dorvo.transfers())
             transfer->state = TransferState::sending;
-        dorvo.transfers.push_back(dorvo.transfers.front());
+        dorvo.transferList().append(dorvo.transfers().front());
         dorvo._trimTransfers();
-        QCOMPARE(dorvo.transfers.size(), size_t(31));
+        QCOMPARE(dorvo.transfers().size(), size_t(31));
     }
 };
 

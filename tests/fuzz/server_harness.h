@@ -66,7 +66,7 @@ public:
 private:
     void reset()
     {
-        _controller->peers.clear();
+        _controller->peerBook().clear();
         auto phone = std::make_shared<Peer>();
         phone->id = phoneId;
         phone->name = QStringLiteral("Fuzz phone");
@@ -74,8 +74,8 @@ private:
         phone->fingerprint = QString(64, QLatin1Char('a'));
         phone->secret = phoneKey;
         phone->port = 53470;
-        _controller->peers[phoneId] = phone;
-        _controller->pairToken = pairToken;
+        _controller->peerBook().put(phone);
+        _controller->pairing().setToken(pairToken);
     }
 
     // The output must be a run of complete HTTP replies, each an interim 100 or a JSON reply.

@@ -106,7 +106,7 @@ QCoro::Task<Json> FakePhone::pair(QString code, QString host)
     peer->host = host;
     peer->port = requireInteger(reply, "port");
     peer->lastSeen = now();
-    _controller->peers[peer->id] = peer;
+    _controller->peerBook().put(peer);
     _controller->_savePeers();
     _pcId = peer->id;
     co_return reply;
@@ -114,8 +114,8 @@ QCoro::Task<Json> FakePhone::pair(QString code, QString host)
 
 std::shared_ptr<Peer> FakePhone::pc() const
 {
-    const auto found = _controller->peers.find(_pcId);
-    return found == _controller->peers.end() ? nullptr : found->second;
+    const auto found = _controller->peers().find(_pcId);
+    return found == _controller->peers().end() ? nullptr : found->second;
 }
 
 QCoro::Task<Json> FakePhone::call(QString method, QString path, std::optional<Json> body, Query query)

@@ -20,8 +20,8 @@ struct Link {
 
     std::shared_ptr<Peer> phoneOnPc() const
     {
-        const auto found = pc->peers.find(phone->me().id);
-        return found == pc->peers.end() ? nullptr : found->second;
+        const auto found = pc->peers().find(phone->me().id);
+        return found == pc->peers().end() ? nullptr : found->second;
     }
     QString inbox() const { return pc->inbox->dir(); }
     Json peersFile() const

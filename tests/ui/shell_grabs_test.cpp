@@ -88,7 +88,7 @@ private Q_SLOTS:
         auto peer = std::make_shared<Peer>();
         peer->id = QStringLiteral("phone");
         peer->name = QStringLiteral("Pixel");
-        Dorvo::I().peers.insert({peer->id, peer});
+        Dorvo::I().peerBook().put(peer);
         Q_EMIT Dorvo::I().changed();
         settle(QStringLiteral("home"));
         grab(QStringLiteral("shell-home.png"));

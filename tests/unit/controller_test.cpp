@@ -57,7 +57,7 @@ private Q_SLOTS:
 
     void quietTickNotifiesNobody()
     {
-        _dorvo->peers[QStringLiteral("a")] = peerSeen(QStringLiteral("a"), clockTime - 60s);
+        _dorvo->peerBook().put(peerSeen(QStringLiteral("a"), clockTime - 60s));
         _dorvo->_onTick(); // the first tick records the signature
         QSignalSpy changed(_dorvo.get(), &Dorvo::changed);
         for (int i = 0; i < 10; ++i) {
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void peerGoingOfflineNotifiesOnce()
     {
-        _dorvo->peers[QStringLiteral("a")] = peerSeen(QStringLiteral("a"), clockTime);
+        _dorvo->peerBook().put(peerSeen(QStringLiteral("a"), clockTime));
         _dorvo->_onTick();
         QSignalSpy changed(_dorvo.get(), &Dorvo::changed);
         clockTime += 13'999ms;
@@ -86,7 +86,7 @@ private Q_SLOTS:
     void movingTransferNotifiesEveryTickAndSamplesSpeed()
     {
         auto transfer = incomingOf(1'000'000);
-        _dorvo->transfers.push_back(transfer);
+        _dorvo->transferList().append(transfer);
         QSignalSpy changed(_dorvo.get(), &Dorvo::changed);
 
         transfer->files[0].bytes = 1000;
@@ -109,7 +109,7 @@ private Q_SLOTS:
     {
         auto transfer = incomingOf(10);
         transfer->lastActivity = clockTime;
-        _dorvo->transfers.push_back(transfer);
+        _dorvo->transferList().append(transfer);
 
         clockTime += 900s;
         _dorvo->_onTick();

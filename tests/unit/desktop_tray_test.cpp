@@ -50,7 +50,14 @@ void addPeer(Dorvo& controller, const QString& name, bool online)
         peer->lastSeen = now();
     else
         peer->lastSeen = now() - 60s;
-    controller.peers.insert({peer->id, peer});
+    controller.peerBook().put(peer);
+}
+
+void setTransfers(Dorvo& controller, const std::vector<std::shared_ptr<Transfer>>& transfers)
+{
+    controller.transferList().clear();
+    for (const auto& transfer : transfers)
+        controller.transferList().append(transfer);
 }
 } // namespace
 
@@ -63,18 +70,18 @@ private Q_SLOTS:
         QTemporaryDir home;
         Dorvo controller(configIn(home.path()));
         addPeer(controller, QStringLiteral("A"), true);
-        controller.transfers = {outgoing(100, 50), incoming(100, 0)};
+        setTransfers(controller, {outgoing(100, 50), incoming(100, 0)});
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 sending 25%"));
 
-        controller.transfers = {incoming(300, 100), incoming(100, 0)};
+        setTransfers(controller, {incoming(300, 100), incoming(100, 0)});
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 receiving 25%"));
 
         // Finished transfers do not count; empty ones are at 0 %.
-        controller.transfers = {outgoing(100, 100, TransferState::done), incoming(0, 0)};
+        setTransfers(controller, {outgoing(100, 100, TransferState::done), incoming(0, 0)});
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 receiving 0%"));
 
         // The percentage is cut, not rounded.
-        controller.transfers = {outgoing(3, 2)};
+        setTransfers(controller, {outgoing(3, 2)});
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 sending 66%"));
     }
 
@@ -87,11 +94,11 @@ private Q_SLOTS:
         addPeer(controller, QStringLiteral("A"), true);
         addPeer(controller, QStringLiteral("Gone"), false);
         addPeer(controller, QStringLiteral("B"), true);
-        controller.transfers = {outgoing(10, 10, TransferState::failed)};
+        setTransfers(controller, {outgoing(10, 10, TransferState::failed)});
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 A, B online"));
 
-        controller.peers.erase(QStringLiteral("a"));
-        controller.peers.erase(QStringLiteral("b"));
+        controller.peerBook().remove(controller.peers().at(QStringLiteral("a")), false);
+        controller.peerBook().remove(controller.peers().at(QStringLiteral("b")), false);
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 waiting for your phone"));
     }
 

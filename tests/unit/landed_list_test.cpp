@@ -94,13 +94,13 @@ private Q_SLOTS:
         const auto dorvo = started();
         for (int i = 0; i < 199; ++i)
             dorvo->_addLanded({landedFile(i)});
-        QCOMPARE(dorvo->landed.size(), size_t(199));
+        QCOMPARE(dorvo->landed().size(), size_t(199));
         dorvo->_addLanded({landedFile(1000), landedFile(1001)}); // a batch keeps its order
-        QCOMPARE(dorvo->landed.size(), size_t(200));
-        QCOMPARE(dorvo->landed[0]->name, QStringLiteral("file 1000.txt"));
-        QCOMPARE(dorvo->landed[1]->name, QStringLiteral("file 1001.txt"));
-        QCOMPARE(dorvo->landed[2]->name, QStringLiteral("file 198.txt"));
-        QCOMPARE(dorvo->landed.back()->name, QStringLiteral("file 1.txt")); // file 0 dropped
+        QCOMPARE(dorvo->landed().size(), size_t(200));
+        QCOMPARE(dorvo->landed()[0]->name, QStringLiteral("file 1000.txt"));
+        QCOMPARE(dorvo->landed()[1]->name, QStringLiteral("file 1001.txt"));
+        QCOMPARE(dorvo->landed()[2]->name, QStringLiteral("file 198.txt"));
+        QCOMPARE(dorvo->landed().back()->name, QStringLiteral("file 1.txt")); // file 0 dropped
 
         QTRY_COMPARE(readJson(landedJson()).size(), size_t(200));
         const auto saved = readJson(landedJson());
@@ -130,7 +130,7 @@ private Q_SLOTS:
             const auto dorvo = started();
             for (int i = 0; i < 4; ++i)
                 dorvo->_addLanded({landedFile(i)});
-            added = dorvo->landed;
+            added = dorvo->landed();
         }
         const auto saved = readJson(landedJson());
         const Json expected{{"name", "file 3.txt"}, {"path", nullptr}, {"size", 3},
@@ -138,14 +138,14 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdString(saved[0].dump()), QString::fromStdString(expected.dump()));
 
         const auto dorvo = started();
-        QCOMPARE(dorvo->landed.size(), added.size());
+        QCOMPARE(dorvo->landed().size(), added.size());
         for (size_t i = 0; i < added.size(); ++i) {
-            QCOMPARE(dorvo->landed[i]->name, added[i]->name);
-            QVERIFY(dorvo->landed[i]->path == added[i]->path);
-            QCOMPARE(dorvo->landed[i]->size, added[i]->size);
-            QCOMPARE(dorvo->landed[i]->from, added[i]->from);
-            QCOMPARE(dorvo->landed[i]->out, added[i]->out);
-            QVERIFY(dorvo->landed[i]->at == added[i]->at);
+            QCOMPARE(dorvo->landed()[i]->name, added[i]->name);
+            QVERIFY(dorvo->landed()[i]->path == added[i]->path);
+            QCOMPARE(dorvo->landed()[i]->size, added[i]->size);
+            QCOMPARE(dorvo->landed()[i]->from, added[i]->from);
+            QCOMPARE(dorvo->landed()[i]->out, added[i]->out);
+            QVERIFY(dorvo->landed()[i]->at == added[i]->at);
         }
     }
 
@@ -170,8 +170,8 @@ private Q_SLOTS:
         QVERIFY(writeFile(landedJson(), contents));
         const auto dorvo = started();
         QVERIFY(dorvo->ready);
-        QCOMPARE(int(dorvo->landed.size()), loaded);
-        for (const auto& file : dorvo->landed)
+        QCOMPARE(int(dorvo->landed().size()), loaded);
+        for (const auto& file : dorvo->landed())
             QVERIFY(!file->out);
     }
 
@@ -182,8 +182,8 @@ private Q_SLOTS:
             list.push_back(landedFile(i)->toJson());
         QVERIFY(writeFile(landedJson(), QByteArray::fromStdString(list.dump())));
         const auto dorvo = started();
-        QCOMPARE(dorvo->landed.size(), size_t(200));
-        QCOMPARE(dorvo->landed.back()->name, QStringLiteral("file 199.txt"));
+        QCOMPARE(dorvo->landed().size(), size_t(200));
+        QCOMPARE(dorvo->landed().back()->name, QStringLiteral("file 199.txt"));
     }
 
     void clearLanded()
@@ -192,7 +192,7 @@ private Q_SLOTS:
         dorvo->_addLanded({landedFile(1), landedFile(2)});
         QSignalSpy changes(dorvo.get(), &Dorvo::changed);
         dorvo->clearLanded();
-        QVERIFY(dorvo->landed.empty());
+        QVERIFY(dorvo->landed().empty());
         QCOMPARE(changes.size(), 1);
         QVERIFY(readJson(landedJson()) == Json::array());
     }

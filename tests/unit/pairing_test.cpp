@@ -100,7 +100,7 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         controller.me = pcIdentity(name);
         controller.ips = ips;
-        controller.pairToken = QStringLiteral("TOKEN-abc_12");
+        controller.pairing().setToken(QStringLiteral("TOKEN-abc_12"));
         QCOMPARE(controller.pairingCode(), code);
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         setClockForTesting([] { return epoch; });
         QSignalSpy changed(&controller, &Dorvo::changed);
         QSignalSpy events(&controller, &Dorvo::published);
-        const auto token = controller.pairToken;
+        const auto token = controller.pairToken();
         QCOMPARE(token.size(), 12);
 
         const auto reply = controller.acceptPairing(pairBody(token), QStringLiteral("192.168.1.33"));
@@ -123,13 +123,13 @@ private Q_SLOTS:
         QCOMPARE(keys, (std::vector<std::string>{"id", "name", "platform", "secret", "port"}));
         QCOMPARE(reply["secret"].get<std::string>().size(), std::size_t(43));
         QCOMPARE(reply["port"].get<int>(), 53470);
-        QVERIFY(controller.pairToken != token);
-        QCOMPARE(controller.pairToken.size(), 12);
+        QVERIFY(controller.pairToken() != token);
+        QCOMPARE(controller.pairToken().size(), 12);
         QCOMPARE(changed.size(), 1);
         QVERIFY(events.wait());
         QVERIFY(std::dynamic_pointer_cast<const PeerPaired>(events[0][0].value<DorvoEventPtr>()));
 
-        const auto& peer = controller.peers.at(QStringLiteral("phone-1"));
+        const auto& peer = controller.peers().at(QStringLiteral("phone-1"));
         QCOMPARE(peer->host, std::optional(QStringLiteral("192.168.1.33")));
         QCOMPARE(peer->fingerprint, QString(64, QLatin1Char('c')));
         QCOMPARE(peer->secret, QString::fromStdString(reply["secret"]));
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         Dorvo controller(configIn(folder));
         controller.me = pcIdentity();
-        const auto token = controller.pairToken;
+        const auto token = controller.pairToken();
         auto body = pairBody(QStringLiteral("not-the-one!"));
         if (!hasToken)
             body.erase("token");
@@ -163,8 +163,8 @@ private Q_SLOTS:
             QCOMPARE(e.message(), QStringLiteral("That code expired — scan the one on screen now."));
             QCOMPARE(e.status(), std::optional(403));
         }
-        QVERIFY(controller.peers.empty());
-        QCOMPARE(controller.pairToken, token);
+        QVERIFY(controller.peers().empty());
+        QCOMPARE(controller.pairToken(), token);
         QVERIFY(!QFile::exists(folder.path() + QStringLiteral("/peers.json")));
     }
 
@@ -173,10 +173,10 @@ private Q_SLOTS:
         QTemporaryDir folder;
         Dorvo controller(configIn(folder));
         controller.me = pcIdentity();
-        auto body = pairBody(controller.pairToken);
+        auto body = pairBody(controller.pairToken());
         body["port"] = "53471";
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, controller.acceptPairing(body, QStringLiteral("10.0.0.9")));
-        QVERIFY(controller.peers.empty());
+        QVERIFY(controller.peers().empty());
     }
 
     void pairingAgainReplacesInPlace()
@@ -184,16 +184,16 @@ private Q_SLOTS:
         QTemporaryDir folder;
         Dorvo controller(configIn(folder));
         controller.me = pcIdentity();
-        controller.acceptPairing(pairBody(controller.pairToken, QStringLiteral("a")), QStringLiteral("10.0.0.1"));
-        controller.acceptPairing(pairBody(controller.pairToken, QStringLiteral("b")), QStringLiteral("10.0.0.2"));
-        const auto first = controller.peers.at(QStringLiteral("a"))->secret;
-        auto again = pairBody(controller.pairToken, QStringLiteral("a"));
+        controller.acceptPairing(pairBody(controller.pairToken(), QStringLiteral("a")), QStringLiteral("10.0.0.1"));
+        controller.acceptPairing(pairBody(controller.pairToken(), QStringLiteral("b")), QStringLiteral("10.0.0.2"));
+        const auto first = controller.peers().at(QStringLiteral("a"))->secret;
+        auto again = pairBody(controller.pairToken(), QStringLiteral("a"));
         again["fp"] = std::string(64, 'd');
         controller.acceptPairing(again, QStringLiteral("10.0.0.3"));
-        QCOMPARE(controller.peers.size(), std::size_t(2));
-        QCOMPARE(controller.peers.begin()->first, QStringLiteral("a"));
-        QVERIFY(controller.peers.at(QStringLiteral("a"))->secret != first);
-        QCOMPARE(controller.peers.at(QStringLiteral("a"))->fingerprint, QString(64, QLatin1Char('d')));
+        QCOMPARE(controller.peers().size(), std::size_t(2));
+        QCOMPARE(controller.peers().begin()->first, QStringLiteral("a"));
+        QVERIFY(controller.peers().at(QStringLiteral("a"))->secret != first);
+        QCOMPARE(controller.peers().at(QStringLiteral("a"))->fingerprint, QString(64, QLatin1Char('d')));
     }
 
     void authenticate_data()
@@ -222,7 +222,7 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         auto peer = peerNamed(QStringLiteral("p"), epoch);
         peer->secret = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyzABCDEFG");
-        controller.peers[peer->id] = peer;
+        controller.peerBook().put(peer);
         QCOMPARE(controller.authenticate(id, key) == peer, accepted);
         QCOMPARE(controller.authenticate(id, key) == nullptr, !accepted);
     }
@@ -233,7 +233,7 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         auto peer = peerNamed(QStringLiteral("p"), epoch);
         peer->host = QStringLiteral("10.0.0.1");
-        controller.peers[peer->id] = peer;
+        controller.peerBook().put(peer);
         setClockForTesting([] { return epoch + 60s; });
         controller.touchPeer(peer, QStringLiteral("10.0.0.1"));
         QCOMPARE(peer->lastSeen, std::optional(epoch + 60s));
@@ -265,7 +265,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         Dorvo controller(configIn(folder));
         auto peer = peerNamed(QStringLiteral("p"), epoch);
-        controller.peers[peer->id] = peer;
+        controller.peerBook().put(peer);
         QSignalSpy changed(&controller, &Dorvo::changed);
         controller.peerHello(peer, port, name);
         QCOMPARE(peer->port, storedPort);
@@ -282,7 +282,7 @@ private Q_SLOTS:
             for (const auto* id : {"c", "a", "b"}) {
                 auto peer = peerNamed(QString::fromLatin1(id), epoch, epoch);
                 peer->host = QStringLiteral("10.0.0.7");
-                controller.peers[peer->id] = peer;
+                controller.peerBook().put(peer);
             }
             controller._savePeers();
         }
@@ -292,7 +292,7 @@ private Q_SLOTS:
         Dorvo loaded(configIn(folder));
         loaded._loadPeers();
         QStringList order;
-        for (const auto& [id, peer] : loaded.peers) {
+        for (const auto& [id, peer] : loaded.peers()) {
             order << id;
             QVERIFY(!peer->lastSeen); // not stored
             QCOMPARE(peer->host, std::optional(QStringLiteral("10.0.0.7")));
@@ -326,7 +326,7 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         controller._loadPeers();
         QStringList loaded;
-        for (const auto& [id, peer] : controller.peers)
+        for (const auto& [id, peer] : controller.peers())
             loaded << id;
         QCOMPARE(loaded, ids);
     }
@@ -337,11 +337,11 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         const auto at = epoch + 3600s;
         setClockForTesting([at] { return at; });
-        controller.peers[QStringLiteral("old-offline")] = peerNamed(QStringLiteral("old-offline"), epoch);
-        controller.peers[QStringLiteral("seen-minute-ago")] = peerNamed(QStringLiteral("seen-minute-ago"), epoch, at - 60s);
-        controller.peers[QStringLiteral("online-paired-long-ago")] = peerNamed(QStringLiteral("online-paired-long-ago"), epoch - 1000h, at - 2s);
-        controller.peers[QStringLiteral("paired-recently")] = peerNamed(QStringLiteral("paired-recently"), at - 600s);
-        controller.peers[QStringLiteral("online-now")] = peerNamed(QStringLiteral("online-now"), epoch, at);
+        controller.peerBook().put(peerNamed(QStringLiteral("old-offline"), epoch));
+        controller.peerBook().put(peerNamed(QStringLiteral("seen-minute-ago"), epoch, at - 60s));
+        controller.peerBook().put(peerNamed(QStringLiteral("online-paired-long-ago"), epoch - 1000h, at - 2s));
+        controller.peerBook().put(peerNamed(QStringLiteral("paired-recently"), at - 600s));
+        controller.peerBook().put(peerNamed(QStringLiteral("online-now"), epoch, at));
         QStringList order;
         for (const auto& peer : controller.sortedPeers())
             order << peer->id;
@@ -355,11 +355,11 @@ private Q_SLOTS:
         QTemporaryDir folder;
         Dorvo controller(configIn(folder));
         auto peer = peerNamed(QStringLiteral("p"), epoch);
-        controller.peers[peer->id] = peer;
+        controller.peerBook().put(peer);
         controller._savePeers();
         QSignalSpy changed(&controller, &Dorvo::changed);
         controller.removePeer(peer, false);
-        QVERIFY(controller.peers.empty());
+        QVERIFY(controller.peers().empty());
         QCOMPARE(changed.size(), 1);
         QCOMPARE(peersFile(folder), Json::array());
     }
@@ -370,9 +370,9 @@ private Q_SLOTS:
         Dorvo controller(configIn(folder));
         auto old = peerNamed(QStringLiteral("p"), epoch);
         auto renewed = peerNamed(QStringLiteral("p"), epoch + 10s);
-        controller.peers[QStringLiteral("p")] = renewed;
+        controller.peerBook().put(renewed);
         controller.removePeer(old, false); // e.g. a late 401 to a hello sent with the old secret
-        QCOMPARE(controller.peers.at(QStringLiteral("p")), renewed);
+        QCOMPARE(controller.peers().at(QStringLiteral("p")), renewed);
     }
 };
 

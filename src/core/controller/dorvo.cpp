@@ -1,16 +1,16 @@
 #include "core/controller/dorvo.h"
 
-#include "core/base/deferred_save.h"
 #include "core/base/detached.h"
-#include "core/link/discovery.h"
+#include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
+#include "core/controller/server.h"
 #include "core/files/pc_files.h"
 #include "core/files/thumbs.h"
+#include "core/link/discovery.h"
 #include "core/link/net_addresses.h"
 #include "core/link/peer_client.h"
+#include "desktop/desktop_settings.h"
 #include "platform/platform.h"
-#include "core/base/random_token.h"
-#include "core/controller/server.h"
 
 #include <QDir>
 
@@ -22,6 +22,12 @@ constexpr auto tickInterval = 120ms;
 constexpr auto sampleInterval = 480ms;
 constexpr auto senderPatience = 900s;
 
+// Dorvo::_publish as the parts take it.
+std::function<void(DorvoEventPtr)> publisherOf(Dorvo* controller)
+{
+    return [controller](DorvoEventPtr event) { controller->_publish(std::move(event)); };
+}
+
 Dorvo::Config& instanceConfig()
 {
     static Dorvo::Config config;
@@ -32,9 +38,31 @@ Dorvo::Config& instanceConfig()
 Dorvo::Dorvo() : Dorvo(Config()) {}
 
 Dorvo::Dorvo(Config config, QObject* parent)
-    : QObject(parent), pairToken(randomToken(9)), _config(std::move(config)), _home(_config.dataDir),
-      _lastSample(now())
+    : QObject(parent), _config(std::move(config)), _home(_config.dataDir), _lastSample(now()),
+      _peerBook([this] { return _home; }, client),
+      _pairing(_peerBook, {.me = me,
+                           .client = client,
+                           .port = [this] { return serverPort(); },
+                           .addresses = [this] { return ips; },
+                           .publish = publisherOf(this)}),
+      _landedList([this] { return _home; }, inbox),
+      _incoming(_transferList, _landedList,
+                {.inbox = inbox,
+                 .dropFolder = [this](std::optional<Json> dest) { return _dropFolder(std::move(dest)); },
+                 .publish = publisherOf(this)}),
+      _outgoing(_transferList, _landedList,
+                {.client = client,
+                 .greet = [this](std::shared_ptr<Peer> peer) { return hello(std::move(peer)); },
+                 .files = [this] { return files(); },
+                 .publish = publisherOf(this),
+                 .retryStep = _config.retryStep,
+                 .retryCap = _config.retryCap})
 {
+    connect(&_peerBook, &PeerBook::changed, this, &Dorvo::changed);
+    connect(&_pairing, &Pairing::changed, this, &Dorvo::changed);
+    connect(&_landedList, &LandedList::changed, this, &Dorvo::changed);
+    connect(&_incoming, &IncomingTransfers::changed, this, &Dorvo::changed);
+    connect(&_outgoing, &OutgoingTransfers::changed, this, &Dorvo::changed);
     if (!_config.keepAwake)
         _config.keepAwake = platform::keepAwake;
     _tick.setInterval(tickInterval);
@@ -68,8 +96,8 @@ QCoro::Task<> Dorvo::start()
         me = co_await loadOrCreateIdentity(_home);
 
         client = std::make_unique<PeerClient>(*me);
-        _loadPeers();
-        _loadLanded();
+        _peerBook.load();
+        _landedList.load();
         inbox.emplace(_resolveInboxDir());
         inbox->prepare();
 
@@ -109,10 +137,7 @@ PcFiles* Dorvo::files()
 
 std::vector<std::shared_ptr<Transfer>> Dorvo::activeTransfers() const
 {
-    std::vector<std::shared_ptr<Transfer>> active;
-    std::copy_if(transfers.begin(), transfers.end(), std::back_inserter(active),
-                 [](const auto& transfer) { return transfer->active(); });
-    return active;
+    return _transferList.active();
 }
 
 void Dorvo::_onTick()
@@ -129,6 +154,7 @@ void Dorvo::_onTick()
             if (incoming && at - incoming->lastActivity > senderPatience) {
                 incoming->state = TransferState::failed;
                 incoming->error = QStringLiteral("Sender went away");
+                _transferList.noteChanged(incoming);
             }
         }
     }
@@ -142,13 +168,14 @@ void Dorvo::_onTick()
     if (!moving && signature == _peerSig)
         return;
     _peerSig = signature;
+    _transferList.noteProgress(active);
     Q_EMIT changed();
 }
 
 QString Dorvo::peerSignature(Time at) const
 {
     QStringList parts;
-    for (const auto& [id, peer] : peers)
+    for (const auto& [id, peer] : peers())
         parts << id + (peer->online(at) ? QStringLiteral(":true") : QStringLiteral(":false"));
     return parts.join(QLatin1Char(','));
 }
@@ -156,6 +183,206 @@ QString Dorvo::peerSignature(Time at) const
 void Dorvo::_publish(DorvoEventPtr published)
 {
     QMetaObject::invokeMethod(this, [this, published] { Q_EMIT this->published(published); }, Qt::QueuedConnection);
+}
+
+// ---- Pairing and trusted peers ----
+
+int Dorvo::serverPort() const
+{
+    return server ? server->port() : _config.firstPort;
+}
+
+QString Dorvo::pairingCode() const
+{
+    return _pairing.pairingCode();
+}
+
+void Dorvo::renewPairToken()
+{
+    _pairing.renewToken();
+}
+
+Json Dorvo::acceptPairing(const Json& body, const QString& address)
+{
+    return _pairing.acceptPairing(body, address);
+}
+
+std::shared_ptr<Peer> Dorvo::authenticate(const std::optional<QString>& id, const std::optional<QString>& key) const
+{
+    return _peerBook.authenticate(id, key);
+}
+
+void Dorvo::touchPeer(const std::shared_ptr<Peer>& peer, const QString& address)
+{
+    _peerBook.touch(peer, address);
+}
+
+QCoro::Task<bool> Dorvo::hello(std::shared_ptr<Peer> peer, std::optional<QString> host)
+{
+    return _pairing.hello(std::move(peer), std::move(host));
+}
+
+void Dorvo::peerHello(const std::shared_ptr<Peer>& peer, std::optional<qint64> port, std::optional<QString> name)
+{
+    _pairing.peerHello(peer, port, std::move(name));
+}
+
+void Dorvo::_helloAll()
+{
+    _pairing.helloAll();
+}
+
+void Dorvo::removePeer(const std::shared_ptr<Peer>& peer, bool tellPeer)
+{
+    _peerBook.remove(peer, tellPeer);
+}
+
+void Dorvo::_loadPeers()
+{
+    _peerBook.load();
+}
+
+void Dorvo::_savePeers()
+{
+    _peerBook.save();
+}
+
+std::vector<std::shared_ptr<Peer>> Dorvo::sortedPeers() const
+{
+    return _peerBook.sorted();
+}
+
+bool Dorvo::offersBrowsing()
+{
+    return files() && settings->browse();
+}
+
+// ---- Discovery ----
+
+void Dorvo::_onAnnounce(const QString& id, const QString& address, qint64 port)
+{
+    const auto peer = _peerBook.find(id);
+    if (!peer)
+        return;
+    if (peer->online() && peer->host == address && peer->port == port)
+        return;
+    peer->port = port;
+    startDetached([](Dorvo* self, std::shared_ptr<Peer> greeted, QString host) -> QCoro::Task<> {
+        co_await self->hello(greeted, host);
+    }(this, peer, address));
+}
+
+QCoro::Task<> Dorvo::refreshAddresses()
+{
+    ips = localIPv4s();
+    Q_EMIT changed();
+    co_return;
+}
+
+// ---- Incoming transfers ----
+
+QCoro::Task<Json> Dorvo::incomingOffer(std::shared_ptr<Peer> peer, Json body)
+{
+    return _incoming.offer(std::move(peer), std::move(body));
+}
+
+IncomingTarget Dorvo::incomingTarget(const QString& peerId, const QString& transferId, const QString& fileId)
+{
+    return _incoming.target(peerId, transferId, fileId);
+}
+
+QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
+{
+    return _incoming.done(std::move(peer), std::move(transferId), std::move(fileId), std::move(sha256));
+}
+
+void Dorvo::incomingCancel(const Peer* peer, const QString& transferId)
+{
+    _incoming.cancel(peer, transferId);
+}
+
+QCoro::Task<std::optional<FsDestination>> Dorvo::_dropFolder(std::optional<Json> dest)
+{
+    if (!dest)
+        co_return std::nullopt;
+    if (!offersBrowsing())
+        throw DorvoException(me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"), 403);
+    co_return files()->destination(requireText(*dest, "r"), optionalText(*dest, "p").value_or(QString()));
+}
+
+// ---- Outgoing transfers ----
+
+std::shared_ptr<OutgoingTransfer> Dorvo::send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
+                                              std::optional<DropFolder> dest)
+{
+    return _outgoing.send(std::move(peer), std::move(sources), std::move(dest));
+}
+
+void Dorvo::cancel(std::shared_ptr<Transfer> transfer)
+{
+    if (!transfer->active())
+        return;
+    if (auto outgoing = std::dynamic_pointer_cast<OutgoingTransfer>(transfer))
+        _outgoing.cancel(outgoing, _peerBook.find(outgoing->peerId));
+    else
+        _incoming.cancel(nullptr, transfer->transferId);
+    transfer->state = TransferState::cancelled;
+    _transferList.noteChanged(transfer);
+    Q_EMIT changed();
+}
+
+Json Dorvo::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
+{
+    return _outgoing.pullToPeer(std::move(peer), items, std::move(dest));
+}
+
+QString Dorvo::_describe(const std::exception_ptr& error)
+{
+    return OutgoingTransfers::describe(error);
+}
+
+void Dorvo::_trimTransfers()
+{
+    _transferList.trim();
+}
+
+// ---- The inbox and the landed list ----
+
+QString Dorvo::_resolveInboxDir() const
+{
+    auto dir = _config.inboxDir;
+    if (dir.isEmpty()) {
+        const auto downloads = QString::fromStdString(platform::downloadsDir());
+        dir = QDir(downloads.isEmpty() ? _home : downloads).filePath(QStringLiteral("Dorvo"));
+    }
+    if (!QDir().mkpath(dir))
+        throw std::runtime_error((QStringLiteral("could not create the inbox folder ") + dir).toStdString());
+    return dir;
+}
+
+void Dorvo::_loadLanded()
+{
+    _landedList.load();
+}
+
+void Dorvo::_addLanded(const std::vector<std::shared_ptr<LandedFile>>& files)
+{
+    _landedList.add(files);
+}
+
+void Dorvo::clearLanded()
+{
+    _landedList.clear();
+}
+
+void Dorvo::openInbox() const
+{
+    _landedList.openInbox();
+}
+
+void Dorvo::reveal(const QString& path)
+{
+    LandedList::reveal(path);
 }
 
 } // namespace dorvo

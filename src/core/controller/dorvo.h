@@ -1,22 +1,25 @@
 #pragma once
 
 #include "core/base/clock.h"
-#include "core/records/events.h"
-#include "core/link/identity.h"
-#include "core/transfers/inbox.h"
-#include "core/transfers/incoming.h"
-#include "core/files/pc_files.h"
 #include "core/base/json_fields.h"
+#include "core/controller/pairing.h"
+#include "core/controller/peer_book.h"
+#include "core/files/pc_files.h"
+#include "core/link/identity.h"
+#include "core/records/events.h"
 #include "core/records/landed_file.h"
 #include "core/records/peer.h"
 #include "core/records/transfer.h"
+#include "core/transfers/inbox.h"
+#include "core/transfers/incoming_transfers.h"
+#include "core/transfers/landed_list.h"
+#include "core/transfers/outgoing_transfers.h"
+#include "core/transfers/transfer_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-
-#include <nlohmann/ordered_map.hpp>
 
 #include <chrono>
 #include <functional>
@@ -26,14 +29,15 @@
 
 namespace dorvo {
 
-class DeferredSave;
 class DesktopSettings;
 class Discovery;
 class DorvoServer;
 class PeerClient;
 
 // The controller: owns this device's identity, the paired peers, the transfers and the landed
-// list, and tells the screens whenever any of it changes.
+// list, and tells the screens whenever any of it changes. The work is done by the parts it owns
+// (peer book, pairing, transfer list, incoming and outgoing transfers, landed list); the methods
+// here of the same names hand over to them.
 class Dorvo : public QObject {
     Q_OBJECT
 
@@ -71,17 +75,28 @@ public:
     std::unique_ptr<PeerClient> client;
     std::unique_ptr<DorvoServer> server;
     std::unique_ptr<Discovery> discovery;
-    nlohmann::ordered_map<QString, std::shared_ptr<Peer>> peers;
-    std::vector<std::shared_ptr<Transfer>> transfers; // newest first
-    std::vector<std::shared_ptr<LandedFile>> landed; // newest first, at most 200
     std::optional<Inbox> inbox;
     DesktopSettings* settings = nullptr; // set by the entry before start
     QStringList ips;
-    QString pairToken;
     bool ready = false;
     std::optional<QString> error;
 
     const QString& home() const { return _home; }
+
+    // The parts.
+    PeerBook& peerBook() { return _peerBook; }
+    Pairing& pairing() { return _pairing; }
+    TransferList& transferList() { return _transferList; }
+    IncomingTransfers& incoming() { return _incoming; }
+    OutgoingTransfers& outgoing() { return _outgoing; }
+    LandedList& landedList() { return _landedList; }
+
+    // Their state: the paired peers in pairing order, the transfers newest first, the landed
+    // files newest first (at most 200), and the token inside the pairing code.
+    const PeerBook::Peers& peers() const { return _peerBook.peers(); }
+    const TransferList::Transfers& transfers() const { return _transferList.transfers(); }
+    const LandedList::Files& landed() const { return _landedList.files(); }
+    const QString& pairToken() const { return _pairing.token(); }
 
     // Brings the controller up; never fails: a failure is kept in `error`. Listeners are
     // notified once either way.
@@ -144,7 +159,6 @@ public:
     void incomingCancel(const Peer* peer, const QString& transferId);
     // The folder an offer's "dest" names, or none for the inbox.
     QCoro::Task<std::optional<FsDestination>> _dropFolder(std::optional<Json> dest);
-    std::shared_ptr<IncomingTransfer> _findIncoming(const QString& peerId, const QString& transferId) const;
 
     // ---- Outgoing transfers ----
 
@@ -167,18 +181,17 @@ public:
     // Queues an event for the listeners of `event`.
     void _publish(DorvoEventPtr event);
 
-    // The inbox and the landed list (landed_list.cpp).
+    // The inbox folder from the configuration, else "Dorvo" in Downloads; created when missing.
+    // Throws std::runtime_error when it cannot be created.
     QString _resolveInboxDir() const;
     void _loadLanded();
-    // Puts the files at the front of the landed list and keeps the newest 200. The list is
-    // saved shortly after, together with the landings that follow, and at the latest when the
-    // application quits or the controller goes away.
+    // Puts the files at the front of the landed list, keeps the newest 200 and saves the list.
     void _addLanded(const std::vector<std::shared_ptr<LandedFile>>& files);
     void clearLanded();
     // Shows the inbox folder, or a landed file selected in its folder, in the file manager.
     // Throws when the file manager cannot be started.
     void openInbox() const;
-    void reveal(const QString& path) const;
+    static void reveal(const QString& path);
 
 Q_SIGNALS:
     // The controller's state changed; readers rebuild what they show.
@@ -188,16 +201,6 @@ Q_SIGNALS:
 
 private:
     QString peerSignature(Time at) const;
-    QCoro::Task<> _run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer);
-    QCoro::Task<bool> _attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, int& failures);
-    QCoro::Task<bool> _settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                     std::exception_ptr failure, int failures);
-    QCoro::Task<QString> _upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, size_t index,
-                                 qint64 offset);
-    void _finish(const std::shared_ptr<OutgoingTransfer>& transfer);
-    QCoro::Task<> _greet(std::shared_ptr<Peer> peer);
-    QCoro::Task<> _tellCancelled(std::shared_ptr<Peer> peer, QString transferId);
-    Json helloBody() const;
 
     Config _config;
     QString _home;
@@ -207,9 +210,12 @@ private:
     QTimer _tick;
     QTimer _helloTimer;
     std::unique_ptr<PcFiles> _files;
-    // Last, so that a save still pending when the controller goes away finds the list alive.
-    std::unique_ptr<DeferredSave> _landedSave;
-    DeferredSave& _landedSaving();
+    PeerBook _peerBook;
+    Pairing _pairing;
+    TransferList _transferList;
+    LandedList _landedList;
+    IncomingTransfers _incoming;
+    OutgoingTransfers _outgoing;
 };
 
 } // namespace dorvo

@@ -2,7 +2,7 @@
 
 #include "core/base/complete_once.h"
 #include "core/controller/dorvo.h"
-#include "core/transfers/incoming.h"
+#include "core/transfers/incoming_transfers.h"
 #include "core/transfers/part_writer.h"
 
 #include <QCoro/QCoroFuture>

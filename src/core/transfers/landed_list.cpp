@@ -1,12 +1,11 @@
-// The controller's inbox folder, its list of landed files (mirrored to landed.json) and the
-// file-manager actions on them.
+#include "core/transfers/landed_list.h"
 
-#include "core/controller/dorvo.h"
-
-#include "core/base/dorvo_exception.h"
-#include "platform/platform.h"
 #include "core/base/deferred_save.h"
+#include "core/base/dorvo_exception.h"
+#include "core/base/json_fields.h"
 #include "core/base/save_file.h"
+#include "core/transfers/inbox.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,84 +20,80 @@ QString landedFileIn(const QString& home)
 {
     return QDir(home).filePath(QStringLiteral("landed.json"));
 }
+} // namespace
 
-// Writes the whole list; a failed write is ignored, the next change writes it again.
-void saveLanded(const QString& home, const std::vector<std::shared_ptr<LandedFile>>& landed)
+LandedList::LandedList(std::function<QString()> home, const std::optional<Inbox>& inbox, QObject* parent)
+    : QObject(parent), _home(std::move(home)), _inbox(inbox),
+      _saving(std::make_unique<DeferredSave>(landedSaveDelay, [this] { save(); }))
 {
+}
+
+LandedList::~LandedList() = default;
+
+void LandedList::save() const
+{
+    const auto home = _home();
     if (home.isEmpty())
         return;
     auto list = Json::array();
-    for (const auto& file : landed)
+    for (const auto& file : _landed)
         list.push_back(file->toJson());
     try {
         saveJsonFile(landedFileIn(home), list);
     } catch (const std::exception&) {
     }
 }
-} // namespace
 
-QString Dorvo::_resolveInboxDir() const
+void LandedList::load()
 {
-    auto dir = _config.inboxDir;
-    if (dir.isEmpty()) {
-        const auto downloads = QString::fromStdString(platform::downloadsDir());
-        dir = QDir(downloads.isEmpty() ? _home : downloads).filePath(QStringLiteral("Dorvo"));
-    }
-    if (!QDir().mkpath(dir))
-        throw std::runtime_error((QStringLiteral("could not create the inbox folder ") + dir).toStdString());
-    return dir;
-}
-
-void Dorvo::_loadLanded()
-{
-    QFile file(landedFileIn(_home));
+    QFile file(landedFileIn(_home()));
     if (!file.open(QIODevice::ReadOnly))
         return;
+    const auto before = _landed.size();
     try {
         const auto json = Json::parse(file.readAll().toStdString());
         if (!json.is_array())
             return;
         for (const auto& item : json) {
-            if (landed.size() >= landedCap)
+            if (_landed.size() >= landedCap)
                 break;
-            landed.push_back(std::make_shared<LandedFile>(LandedFile::fromJson(item)));
+            _landed.push_back(std::make_shared<LandedFile>(LandedFile::fromJson(item)));
         }
     } catch (const std::exception&) {
         // The rows read before the damaged one stay.
     }
+    if (_landed.size() > before)
+        Q_EMIT filesAdded(int(_landed.size() - before));
 }
 
-DeferredSave& Dorvo::_landedSaving()
+void LandedList::add(const Files& files)
 {
-    if (!_landedSave)
-        _landedSave = std::make_unique<DeferredSave>(landedSaveDelay, [this] { saveLanded(_home, landed); });
-    return *_landedSave;
+    _landed.insert(_landed.begin(), files.begin(), files.end());
+    Q_EMIT filesAdded(int(files.size()));
+    if (_landed.size() > landedCap) {
+        _landed.resize(landedCap);
+        Q_EMIT filesDropped(int(landedCap));
+    }
+    _saving->schedule();
 }
 
-void Dorvo::_addLanded(const std::vector<std::shared_ptr<LandedFile>>& files)
+void LandedList::clear()
 {
-    landed.insert(landed.begin(), files.begin(), files.end());
-    if (landed.size() > landedCap)
-        landed.resize(landedCap);
-    _landedSaving().schedule();
-}
-
-void Dorvo::clearLanded()
-{
-    landed.clear();
-    _landedSaving().schedule();
-    _landedSaving().flush();
+    _landed.clear();
+    Q_EMIT cleared();
+    _saving->schedule();
+    _saving->flush();
     Q_EMIT changed();
 }
 
-void Dorvo::openInbox() const
+void LandedList::openInbox() const
 {
-    if (!inbox)
+    if (!_inbox)
         throw DorvoException(QStringLiteral("The inbox is not ready yet"));
-    platform::openFolder(inbox->dir().toStdString());
+    platform::openFolder(_inbox->dir().toStdString());
 }
 
-void Dorvo::reveal(const QString& path) const
+void LandedList::reveal(const QString& path)
 {
     platform::reveal(path.toStdString());
 }

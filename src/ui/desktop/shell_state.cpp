@@ -29,7 +29,7 @@ QString ShellState::error() const
 
 bool ShellState::hasPeers() const
 {
-    return !Dorvo::I().peers.empty();
+    return !Dorvo::I().peers().empty();
 }
 
 bool ShellState::proView() const

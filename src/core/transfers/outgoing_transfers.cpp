@@ -1,10 +1,13 @@
-#include "core/controller/dorvo.h"
+#include "core/transfers/outgoing_transfers.h"
 
 #include "core/base/detached.h"
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
 #include "core/link/peer_client.h"
 #include "core/base/random_token.h"
+#include "core/files/pc_files.h"
+#include "core/transfers/landed_list.h"
+#include "core/transfers/transfer_list.h"
 #include "core/transfers/upload_body.h"
 
 #include <QCoro/QCoroFuture>
@@ -18,7 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int maxFailuresInARow = 40;
-constexpr size_t keptTransfers = 30;
 
 Json offerOf(const OutgoingTransfer& transfer)
 {
@@ -52,19 +54,24 @@ std::optional<int> statusOf(const std::exception_ptr& error)
 }
 } // namespace
 
-std::shared_ptr<OutgoingTransfer> Dorvo::send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
-                                              std::optional<DropFolder> dest)
+OutgoingTransfers::OutgoingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent)
+    : QObject(parent), _transfers(transfers), _landed(landed), _links(std::move(links))
+{
+}
+
+std::shared_ptr<OutgoingTransfer> OutgoingTransfers::send(std::shared_ptr<Peer> peer, std::vector<SendSource> sources,
+                                                          std::optional<DropFolder> dest)
 {
     auto transfer = std::make_shared<OutgoingTransfer>(randomToken(9), peer->id, std::move(sources), std::move(dest));
-    transfers.insert(transfers.begin(), transfer);
-    _trimTransfers();
-    _publish(std::make_shared<TransferStarted>());
+    _transfers.add(transfer);
+    _transfers.trim();
+    _links.publish(std::make_shared<TransferStarted>());
     Q_EMIT changed();
     startDetached(_run(transfer, peer));
     return transfer;
 }
 
-QCoro::Task<> Dorvo::_run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer)
+QCoro::Task<> OutgoingTransfers::_run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer)
 {
     int failures = 0;
     while (!transfer->cancelled) {
@@ -83,17 +90,19 @@ QCoro::Task<> Dorvo::_run(std::shared_ptr<OutgoingTransfer> transfer, std::share
             co_return;
     }
     transfer->state = TransferState::cancelled;
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
 }
 
-QCoro::Task<bool> Dorvo::_attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                  int& failures)
+QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                              int& failures)
 {
     transfer->state = TransferState::sending;
     transfer->error.reset();
     // Every awaited task is made in a statement of its own: GCC 12 destroys temporaries of a
     // co_await expression twice.
-    auto offering = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
+    auto offering =
+        _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
     const auto reply = co_await offering;
     for (size_t i = 0; i < transfer->files.size(); ++i) {
         auto& file = transfer->files[i];
@@ -105,8 +114,8 @@ QCoro::Task<bool> Dorvo::_attempt(std::shared_ptr<OutgoingTransfer> transfer, st
             co_return true;
         const Json confirm{{"transferId", jsonText(transfer->transferId)}, {"fileId", jsonText(file.id)},
                            {"sha256", jsonText(digest)}};
-        auto confirming = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), confirm,
-                                              std::nullopt, {}, 600s);
+        auto confirming = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"),
+                                                     confirm, std::nullopt, {}, 600s);
         co_await confirming;
         file.done = true;
         file.bytes = file.size;
@@ -118,13 +127,14 @@ QCoro::Task<bool> Dorvo::_attempt(std::shared_ptr<OutgoingTransfer> transfer, st
         sent.push_back(std::make_shared<LandedFile>(
             LandedFile{.name = file.name, .path = std::nullopt, .size = file.size, .from = peer->name, .out = true,
                        .at = now()}));
-    _addLanded(sent);
+    _landed.add(sent);
     _finish(transfer);
     co_return true;
 }
 
-QCoro::Task<bool> Dorvo::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                        std::exception_ptr failure, int failures)
+QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer,
+                                                    std::shared_ptr<Peer> peer, std::exception_ptr failure,
+                                                    int failures)
 {
     const auto status = statusOf(failure);
     if (status == 401 || status == 403) {
@@ -137,37 +147,40 @@ QCoro::Task<bool> Dorvo::_settleFailure(std::shared_ptr<OutgoingTransfer> transf
     if (status == 410) {
         transfer->state = TransferState::cancelled;
         transfer->error = QStringLiteral("Stopped on ") + peer->name;
+        _transfers.noteChanged(transfer);
         Q_EMIT changed();
         co_return true;
     }
-    transfer->error = _describe(failure);
+    transfer->error = describe(failure);
     if (failures > maxFailuresInARow) {
         transfer->state = TransferState::failed;
         _finish(transfer);
         co_return true;
     }
     transfer->state = TransferState::retrying;
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
-    auto pause = QCoro::sleepFor(std::min(_config.retryStep * failures, _config.retryCap));
+    auto pause = QCoro::sleepFor(std::min(_links.retryStep * failures, _links.retryCap));
     co_await pause;
     startDetached(_greet(peer));
     co_return false;
 }
 
-void Dorvo::_finish(const std::shared_ptr<OutgoingTransfer>& transfer)
+void OutgoingTransfers::_finish(const std::shared_ptr<OutgoingTransfer>& transfer)
 {
-    _publish(std::make_shared<TransferFinished>(transfer));
+    _links.publish(std::make_shared<TransferFinished>(transfer));
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
 }
 
-QCoro::Task<> Dorvo::_greet(std::shared_ptr<Peer> peer)
+QCoro::Task<> OutgoingTransfers::_greet(std::shared_ptr<Peer> peer)
 {
-    auto greeting = hello(peer);
+    auto greeting = _links.greet(peer);
     co_await greeting;
 }
 
-QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                    size_t index, qint64 offset)
+QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer> transfer,
+                                                std::shared_ptr<Peer> peer, size_t index, qint64 offset)
 {
     auto& file = transfer->files[index];
     if (offset < 0 || offset > file.size)
@@ -189,7 +202,7 @@ QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, 
         const std::function<void(AbortUpload)> keepAbort = [transfer](AbortUpload abort) {
             transfer->onCancel = std::move(abort);
         };
-        auto sending = client->upload(*peer, body.get(), file.size - offset, keepAbort, query);
+        auto sending = _links.client->upload(*peer, body.get(), file.size - offset, keepAbort, query);
         try {
             co_await sending;
         } catch (...) {
@@ -205,9 +218,9 @@ QCoro::Task<QString> Dorvo::_upload(std::shared_ptr<OutgoingTransfer> transfer, 
     co_return body->digest();
 }
 
-Json Dorvo::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
+Json OutgoingTransfers::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
 {
-    auto sources = files()->sources(FsItem::listFromJson(items));
+    auto sources = _links.files()->sources(FsItem::listFromJson(items));
     if (sources.empty())
         throw DorvoException(QStringLiteral("Nothing to send in there"), 400);
     std::optional<DropFolder> folder;
@@ -220,7 +233,7 @@ Json Dorvo::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optio
     return Json{{"transferId", jsonText(transfer->transferId)}, {"count", count}, {"bytes", bytes}};
 }
 
-QString Dorvo::_describe(const std::exception_ptr& error)
+QString OutgoingTransfers::describe(const std::exception_ptr& error)
 {
     try {
         std::rethrow_exception(error);
@@ -234,39 +247,20 @@ QString Dorvo::_describe(const std::exception_ptr& error)
     }
 }
 
-void Dorvo::_trimTransfers()
+void OutgoingTransfers::cancel(const std::shared_ptr<OutgoingTransfer>& outgoing, std::shared_ptr<Peer> peer)
 {
-    while (transfers.size() > keptTransfers) {
-        const auto oldestFinished = std::find_if(transfers.rbegin(), transfers.rend(),
-                                                 [](const auto& transfer) { return !transfer->active(); });
-        if (oldestFinished == transfers.rend())
-            return;
-        transfers.erase(std::next(oldestFinished).base());
-    }
+    outgoing->cancelled = true;
+    if (outgoing->onCancel)
+        outgoing->onCancel();
+    if (peer)
+        startDetached(_tellCancelled(std::move(peer), outgoing->transferId));
 }
 
-void Dorvo::cancel(std::shared_ptr<Transfer> transfer)
-{
-    if (!transfer->active())
-        return;
-    if (auto outgoing = std::dynamic_pointer_cast<OutgoingTransfer>(transfer)) {
-        outgoing->cancelled = true;
-        if (outgoing->onCancel)
-            outgoing->onCancel();
-        if (const auto peer = peers.find(outgoing->peerId); peer != peers.end())
-            startDetached(_tellCancelled(peer->second, outgoing->transferId));
-    } else {
-        incomingCancel(nullptr, transfer->transferId);
-    }
-    transfer->state = TransferState::cancelled;
-    Q_EMIT changed();
-}
-
-QCoro::Task<> Dorvo::_tellCancelled(std::shared_ptr<Peer> peer, QString transferId)
+QCoro::Task<> OutgoingTransfers::_tellCancelled(std::shared_ptr<Peer> peer, QString transferId)
 {
     try {
-        auto notice = client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/cancel"),
-                                          Json{{"transferId", jsonText(transferId)}});
+        auto notice = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/cancel"),
+                                                 Json{{"transferId", jsonText(transferId)}});
         co_await notice;
     } catch (...) {
         // The peer learns it from the 410 answer to its next request.

@@ -1,38 +1,33 @@
-#include "core/controller/dorvo.h"
+#include "core/transfers/incoming_transfers.h"
 
 #include "core/base/dorvo_exception.h"
-#include "core/transfers/incoming.h"
 #include "core/transfers/inbox.h"
+#include "core/transfers/landed_list.h"
+#include "core/transfers/transfer_list.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <set>
 
 namespace dorvo {
 namespace {
 const QString unknownTransfer = QStringLiteral("Unknown transfer");
 const QString cancelledHere = QStringLiteral("Cancelled on this device");
 
-// Files whose confirm is hashing or landing them right now (event loop only). A cancel leaves
-// their part files to that confirm: moving a part file into place must not find it gone
-// halfway.
-std::set<const TransferFile*>& confirming()
-{
-    static std::set<const TransferFile*> files;
-    return files;
-}
-
 // Marks a file as being confirmed for as long as it lives.
 class Confirming {
 public:
-    explicit Confirming(const TransferFile& file) : _file(&file) { confirming().insert(_file); }
-    ~Confirming() { confirming().erase(_file); }
+    Confirming(std::set<const TransferFile*>& confirming, const TransferFile& file)
+        : _confirming(confirming), _file(&file)
+    {
+        _confirming.insert(_file);
+    }
+    ~Confirming() { _confirming.erase(_file); }
     Confirming(const Confirming&) = delete;
     Confirming& operator=(const Confirming&) = delete;
 
 private:
+    std::set<const TransferFile*>& _confirming;
     const TransferFile* _file;
 };
 
@@ -56,34 +51,30 @@ std::vector<TransferFile> offeredFiles(const Json& body)
 }
 } // namespace
 
-std::shared_ptr<IncomingTransfer> Dorvo::_findIncoming(const QString& peerId, const QString& transferId) const
+IncomingTransfers::IncomingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent)
+    : QObject(parent), _transfers(transfers), _landed(landed), _links(std::move(links))
 {
-    for (const auto& transfer : transfers) {
-        auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(transfer);
-        if (incoming && incoming->transferId == transferId && incoming->peerId == peerId)
-            return incoming;
-    }
-    return nullptr;
 }
 
-QCoro::Task<Json> Dorvo::incomingOffer(std::shared_ptr<Peer> peer, Json body)
+QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body)
 {
     const auto transferId = requireText(body, "transferId");
-    auto transfer = _findIncoming(peer->id, transferId);
+    auto transfer = _transfers.findIncoming(peer->id, transferId);
     if (!transfer) {
         auto files = offeredFiles(body);
         const auto dest = body.find("dest");
-        auto resolving = _dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
+        auto resolving =
+            _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
         const auto target = co_await resolving;
         // A second offer may have created the transfer while the destination was checked.
-        transfer = _findIncoming(peer->id, transferId);
+        transfer = _transfers.findIncoming(peer->id, transferId);
         if (!transfer) {
             transfer = std::make_shared<IncomingTransfer>(transferId, peer->id, std::move(files),
                                                           target ? target->dir : std::nullopt);
             transfer->saf = target ? target->saf : std::nullopt;
-            transfers.insert(transfers.begin(), transfer);
-            _trimTransfers();
-            _publish(std::make_shared<TransferStarted>());
+            _transfers.add(transfer);
+            _transfers.trim();
+            _links.publish(std::make_shared<TransferStarted>());
         }
     }
     if (transfer->state == TransferState::cancelled)
@@ -95,25 +86,17 @@ QCoro::Task<Json> Dorvo::incomingOffer(std::shared_ptr<Peer> peer, Json body)
     Json offsets = Json::object();
     for (auto& file : transfer->files) {
         if (!file.done)
-            file.bytes = lengthOf(inbox->part(transfer->peerId, transfer->transferId, file.id));
+            file.bytes = lengthOf(_links.inbox->part(transfer->peerId, transfer->transferId, file.id));
         offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
     }
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
     co_return Json{{"offsets", offsets}};
 }
 
-QCoro::Task<std::optional<FsDestination>> Dorvo::_dropFolder(std::optional<Json> dest)
+IncomingTarget IncomingTransfers::target(const QString& peerId, const QString& transferId, const QString& fileId)
 {
-    if (!dest)
-        co_return std::nullopt;
-    if (!offersBrowsing())
-        throw DorvoException(me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"), 403);
-    co_return files()->destination(requireText(*dest, "r"), optionalText(*dest, "p").value_or(QString()));
-}
-
-IncomingTarget Dorvo::incomingTarget(const QString& peerId, const QString& transferId, const QString& fileId)
-{
-    const auto transfer = _findIncoming(peerId, transferId);
+    const auto transfer = _transfers.findIncoming(peerId, transferId);
     if (!transfer)
         throw DorvoException(unknownTransfer, 404);
     const auto file = std::find_if(transfer->files.begin(), transfer->files.end(),
@@ -122,12 +105,12 @@ IncomingTarget Dorvo::incomingTarget(const QString& peerId, const QString& trans
         throw DorvoException(unknownTransfer, 404);
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
-    return {transfer, &*file, inbox->part(peerId, transferId, fileId)};
+    return {transfer, &*file, _links.inbox->part(peerId, transferId, fileId)};
 }
 
-QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
+QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
 {
-    const auto target = incomingTarget(peer->id, transferId, fileId);
+    const auto target = this->target(peer->id, transferId, fileId);
     auto& file = *target.file;
     const auto& transfer = target.transfer;
     if (file.done)
@@ -142,16 +125,17 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
         throw DorvoException(QStringLiteral("Incomplete"), 409);
 
     transfer->state = TransferState::verifying;
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
-    const Confirming confirmingFile(file);
+    const Confirming confirmingFile(_confirming, file);
     // A cancel may come while the digest is taken or the file is moved: the cancel wins.
     const auto refuseIfCancelled = [&] {
         if (transfer->state != TransferState::cancelled)
             return;
-        inbox->discard(transfer->peerId, transferId, fileId);
+        _links.inbox->discard(transfer->peerId, transferId, fileId);
         throw DorvoException(cancelledHere, 410);
     };
-    auto hashing = inbox->digestOf(target.part, file.size);
+    auto hashing = _links.inbox->digestOf(target.part, file.size);
     QString digest;
     try {
         digest = co_await hashing;
@@ -164,10 +148,11 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
         QFile::remove(target.part);
         file.bytes = 0;
         transfer->state = TransferState::retrying;
+        _transfers.noteChanged(transfer);
         throw DorvoException(QStringLiteral("Checksum mismatch"), 422);
     }
 
-    auto landing = inbox->finalize(target.part, file.name, transfer->dir);
+    auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
     QString finalPath;
     try {
         finalPath = co_await landing;
@@ -182,9 +167,10 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
     auto landedFile = std::make_shared<LandedFile>(LandedFile{.name = QFileInfo(finalPath).fileName(), .path = finalPath,
                                                               .size = file.size, .from = peer->name, .out = false,
                                                               .at = now()});
-    _addLanded({landedFile});
-    _publish(std::make_shared<FilesLanded>(transfer, std::vector{landedFile}));
+    _landed.add({landedFile});
+    _links.publish(std::make_shared<FilesLanded>(transfer, std::vector{landedFile}));
     if (transfer->state == TransferState::cancelled) { // the file landed before the cancel came: it stays
+        _transfers.noteChanged(transfer);
         Q_EMIT changed();
         throw DorvoException(cancelledHere, 410);
     }
@@ -192,22 +178,24 @@ QCoro::Task<Json> Dorvo::incomingDone(std::shared_ptr<Peer> peer, QString transf
                                      [](const TransferFile& f) { return f.done; });
     transfer->state = allDone ? TransferState::done : TransferState::sending;
     if (allDone)
-        _publish(std::make_shared<TransferFinished>(transfer));
+        _links.publish(std::make_shared<TransferFinished>(transfer));
+    _transfers.noteChanged(transfer);
     Q_EMIT changed();
     co_return Json{{"ok", true}};
 }
 
-void Dorvo::incomingCancel(const Peer* peer, const QString& transferId)
+void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
 {
-    for (const auto& transfer : transfers) {
+    for (const auto& transfer : _transfers.transfers()) {
         auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(transfer);
         if (!incoming || incoming->transferId != transferId || (peer && incoming->peerId != peer->id))
             continue;
         incoming->state = TransferState::cancelled;
         for (const auto& file : incoming->files) {
-            if (!file.done && !confirming().contains(&file))
-                inbox->discard(incoming->peerId, incoming->transferId, file.id);
+            if (!file.done && !_confirming.contains(&file))
+                _links.inbox->discard(incoming->peerId, incoming->transferId, file.id);
         }
+        _transfers.noteChanged(incoming);
         Q_EMIT changed();
         return;
     }

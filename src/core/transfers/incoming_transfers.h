@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/base/json_fields.h"
+#include "core/files/pc_files.h"
+#include "core/records/events.h"
+#include "core/records/peer.h"
+#include "core/records/transfer.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace dorvo {
+
+class Inbox;
+class LandedList;
+class TransferList;
+
+// What one upload or confirm request is about: the transfer, its file and the file's part file.
+struct IncomingTarget {
+    std::shared_ptr<IncomingTransfer> transfer;
+    TransferFile* file;
+    QString part;
+};
+
+// Files a peer sends here: offers, the part files they grow in, and their landing in the inbox
+// or a shared folder once their digest checks out.
+class IncomingTransfers : public QObject {
+    Q_OBJECT
+
+public:
+    struct Links {
+        // The owner's inbox, filled in when it starts.
+        std::optional<Inbox>& inbox;
+        // The folder an offer's "dest" names, or none for the inbox. Throws a 403 refusal when
+        // this PC does not take files into its shared folders.
+        std::function<QCoro::Task<std::optional<FsDestination>>(std::optional<Json>)> dropFolder;
+        // Queues an event for the owner's listeners.
+        std::function<void(DorvoEventPtr)> publish;
+    };
+
+    IncomingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent = nullptr);
+
+    // Answers an offer: creates or revives the transfer and tells the offsets held.
+    QCoro::Task<Json> offer(std::shared_ptr<Peer> peer, Json body);
+    // The transfer, file and part file a request names. Throws 404 and 410 refusals.
+    IncomingTarget target(const QString& peerId, const QString& transferId, const QString& fileId);
+    // Checks a complete file against its digest and lands it.
+    QCoro::Task<Json> done(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256);
+    // Stops a transfer (of that peer, when one is given) and drops its part files.
+    void cancel(const Peer* peer, const QString& transferId);
+
+Q_SIGNALS:
+    // A transfer changed; readers rebuild what they show.
+    void changed();
+
+private:
+    TransferList& _transfers;
+    LandedList& _landed;
+    Links _links;
+    // Files whose confirm is hashing or landing them right now. A cancel leaves their part
+    // files to that confirm: moving a part file into place must not find it gone halfway.
+    std::set<const TransferFile*> _confirming;
+};
+
+} // namespace dorvo
