@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Sends a file of random bytes (default 1 GiB) phone -> PC and PC -> phone between the real
-# `dorvo --headless` and the fake phone, and prints wall time, peak memory and the ratio to
-# `openssl dgst -sha256` + `dd bs=1M conv=fsync` of the same file.
-#   bench/transfer.sh [MiB] [work folder]
+# Sends files of random bytes phone -> PC and PC -> phone between the real `dorvo --headless`
+# and the fake phone, and prints wall time, peak memory and the ratio to taking the SHA-256 of
+# each file and writing and flushing a copy of it, one file after the other.
+#   bench/transfer.sh [case ...] [--work folder]
+# A case is COUNTxSIZE (SIZE in K or M) or a plain number of MiB for one file; default 1024.
+#   bench/transfer.sh 1000x64K 200x4M
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${DORVO_BUILD_DIR:-$here/build}

@@ -1,10 +1,13 @@
 // End-to-end transfer speed between two processes over loopback: the real `dorvo --headless` as
-// the PC and the fake phone in this process. Each direction is timed from the offer to the file
-// landed and confirmed, and set against what no receiver can avoid, measured in the same run on
-// the same file: `openssl dgst -sha256` of it plus `dd bs=1M conv=fsync` copying it (the landing
-// flushes the file to disk as well).
-// Usage: transfer_bench <dorvo binary> [MiB, default 1024] [work folder]
+// the PC and the fake phone in this process. Each direction is timed from the offer to the last
+// file landed and confirmed, and set against what no receiver can avoid, measured in the same run
+// on the same files: the SHA-256 of each file and a copy of it written and flushed to disk, one
+// file after the other (the landing flushes each file as well).
+// Usage: transfer_bench <dorvo binary> [case ...] [--work folder]
+// A case is COUNTxSIZE with SIZE in K or M (1000x64K: a thousand files of 64 KiB each); a plain
+// number is one file of that many MiB. Without cases: one file of 1024 MiB.
 
+#include "core/base/digest.h"
 #include "core/base/save_file.h"
 #include "core/transfers/send_sources.h"
 #include "platform/platform.h"
@@ -21,6 +24,9 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace dorvo;
 using namespace dorvo::testing;
@@ -40,7 +46,33 @@ struct Figures {
     throw std::runtime_error(message.toStdString());
 }
 
-void makePayload(const QString& path, qint64 size)
+// Files of one size, written once and kept for later runs.
+struct Case {
+    QString label; // "1000x64K"
+    int count = 1;
+    qint64 bytes = 0; // of each file
+
+    QString folder(const QString& share) const { return share + u'/' + label; }
+    QString file(const QString& share, int index) const
+    {
+        return folder(share) + u'/' + label + QStringLiteral("-%1.bin").arg(index, 4, 10, QLatin1Char('0'));
+    }
+};
+
+Case caseOf(const QString& text)
+{
+    const QRegularExpression form(QStringLiteral("^(?:(\\d+)x)?(\\d+)([KM]?)$"));
+    const auto match = form.match(text);
+    if (!match.hasMatch())
+        fail(QStringLiteral("not a case: ") + text + QStringLiteral(" (COUNTxSIZE, SIZE in K or M)"));
+    const auto count = match.captured(1).isEmpty() ? 1 : match.captured(1).toInt();
+    const auto unit = match.captured(3) == QStringLiteral("K") ? 10 : 20;
+    const auto size = match.captured(2).toLongLong();
+    const auto suffix = unit == 10 ? QStringLiteral("K") : QStringLiteral("M");
+    return {QStringLiteral("%1x%2").arg(count).arg(size) + suffix, count, size << unit};
+}
+
+void makeFile(const QString& path, qint64 size)
 {
     if (QFileInfo(path).size() == size)
         return;
@@ -54,30 +86,58 @@ void makePayload(const QString& path, qint64 size)
     }
 }
 
-double timed(const QString& program, const QStringList& arguments)
+void makePayload(const Case& c, const QString& share)
 {
-    QElapsedTimer timer;
-    timer.start();
+    QDir().mkpath(c.folder(share));
+    for (int i = 0; i < c.count; ++i)
+        makeFile(c.file(share, i), c.bytes);
+}
+
+void runQuietly(const QString& program, const QStringList& arguments)
+{
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments);
     if (!process.waitForFinished(-1) || process.exitCode() != 0)
         fail(program + QStringLiteral(" failed"));
-    return timer.nsecsElapsed() / 1e9;
+}
+
+// What any receiver must do with one file: read it, take its SHA-256, write it out and flush
+// it to disk.
+void digestAndStore(const QString& from, const QString& to, QByteArray& buffer)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("cannot copy ") + from);
+    Sha256 digest;
+    for (qint64 read; (read = in.read(buffer.data(), buffer.size())) > 0;) {
+        digest.add(QByteArrayView(buffer.constData(), read));
+        out.write(buffer.constData(), read);
+    }
+    out.flush();
+    if (::fsync(out.handle()) != 0)
+        fail(QStringLiteral("cannot flush ") + to);
+    digest.hex();
 }
 
 // Taken right before each direction, after the disk has written out what came before, so that
 // both sides of a ratio meet the same disk.
-double referenceSeconds(const QString& payload, const QString& work)
+double referenceSeconds(const Case& c, const QString& share, const QString& work)
 {
-    timed(QStringLiteral("sync"), {});
-    const auto copy = work + QStringLiteral("/reference-copy");
-    const auto seconds = timed(QStringLiteral("openssl"), {QStringLiteral("dgst"), QStringLiteral("-sha256"), payload})
-                         + timed(QStringLiteral("dd"), {QStringLiteral("if=") + payload, QStringLiteral("of=") + copy,
-                                                        QStringLiteral("bs=1M"), QStringLiteral("conv=fsync")});
-    QFile::remove(copy);
-    timed(QStringLiteral("sync"), {});
+    runQuietly(QStringLiteral("sync"), {});
+    const auto copies = work + QStringLiteral("/reference");
+    QDir(copies).removeRecursively();
+    QDir().mkpath(copies);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < c.count; ++i)
+        digestAndStore(c.file(share, i), copies + QStringLiteral("/%1").arg(i), buffer);
+    const auto seconds = timer.nsecsElapsed() / 1e9;
+    QDir(copies).removeRecursively();
+    runQuietly(QStringLiteral("sync"), {});
     return seconds;
 }
 
@@ -160,19 +220,19 @@ std::shared_ptr<Transfer> newestIncoming(Dorvo& controller)
     return nullptr;
 }
 
-QCoro::Task<> sendToPc(FakePhone& phone, const QString& payload)
+QCoro::Task<> sendToPc(FakePhone& phone, QString folder)
 {
-    auto transfer = phone.controller().send(phone.pc(), sourcesFromPaths({payload}));
+    auto transfer = phone.controller().send(phone.pc(), sourcesFromPaths({folder}));
     co_await untilDone(transfer);
 }
 
 // Not made inside the coroutine: GCC 12 cannot keep an initializer list across a suspension.
-Json payloadIn(const QString& root)
+Json itemsIn(const QString& root, const QString& path)
 {
-    return FakePhone::fsItems({{root, QStringLiteral("payload.bin")}});
+    return FakePhone::fsItems({{root, path}});
 }
 
-QCoro::Task<> pullFromPc(FakePhone& phone)
+QCoro::Task<> pullFromPc(FakePhone& phone, QString label)
 {
     const auto roots = co_await phone.fsRoots();
     QString root;
@@ -182,10 +242,11 @@ QCoro::Task<> pullFromPc(FakePhone& phone)
     }
     if (root.isEmpty())
         fail(QStringLiteral("the PC does not share the payload's folder"));
-    auto pulling = phone.fsPull(payloadIn(root));
+    const auto before = newestIncoming(phone.controller());
+    auto pulling = phone.fsPull(itemsIn(root, label));
     co_await pulling;
     std::shared_ptr<Transfer> transfer;
-    while (!(transfer = newestIncoming(phone.controller())))
+    while ((transfer = newestIncoming(phone.controller())) == before)
         co_await QCoro::sleepFor(5ms);
     co_await untilDone(transfer);
 }
@@ -206,20 +267,28 @@ Figures measure(Pc& pc, Run run)
 
 void report(const char* direction, const Figures& figures, double reference)
 {
-    std::printf("%-12s %6.2f s  reference %5.2f s  %5.2f x  PC %5.1f MiB before, peak %5.1f MiB  phone peak %5.1f MiB\n",
-                direction, figures.seconds, reference, figures.seconds / reference, figures.pcBeforeKiB / 1024.0, figures.pcPeakKiB / 1024.0,
-                figures.phonePeakKiB / 1024.0);
+    std::printf("  %-12s %6.2f s  reference %5.2f s  %5.2f x  PC %5.1f MiB before, peak %5.1f MiB  phone peak %5.1f MiB\n",
+                direction, figures.seconds, reference, figures.seconds / reference, figures.pcBeforeKiB / 1024.0,
+                figures.pcPeakKiB / 1024.0, figures.phonePeakKiB / 1024.0);
+    std::fflush(stdout);
 }
 } // namespace
 
 int run(const QStringList& arguments)
 {
-    const qint64 mebibytes = arguments.size() > 2 ? arguments[2].toLongLong() : 1024;
-    const auto work = arguments.size() > 3 ? arguments[3] : QDir::tempPath() + QStringLiteral("/dorvo-transfer-bench");
+    auto work = QDir::tempPath() + QStringLiteral("/dorvo-transfer-bench");
+    std::vector<Case> cases;
+    for (int i = 2; i < arguments.size(); ++i) {
+        if (arguments[i] == QStringLiteral("--work") && i + 1 < arguments.size())
+            work = arguments[++i];
+        else
+            cases.push_back(caseOf(arguments[i]));
+    }
+    if (cases.empty())
+        cases.push_back(caseOf(QStringLiteral("1024")));
     const auto share = work + QStringLiteral("/share");
-    const auto payload = share + QStringLiteral("/payload.bin");
-    QDir().mkpath(share);
-    makePayload(payload, mebibytes << 20);
+    for (const auto& c : cases)
+        makePayload(c, share);
 
     Pc pc;
     const auto code = startPc(pc, arguments[1], work);
@@ -227,12 +296,15 @@ int run(const QStringList& arguments)
     awaitTask(phone.start());
     awaitTask(phone.pair(code));
 
-    std::printf("%lld MiB; reference: openssl dgst -sha256 + dd bs=1M conv=fsync of the same file\n",
-                static_cast<long long>(mebibytes));
-    auto reference = referenceSeconds(payload, work);
-    report("phone -> PC", measure(pc, [&] { return sendToPc(phone, payload); }), reference);
-    reference = referenceSeconds(payload, work);
-    report("PC -> phone", measure(pc, [&] { return pullFromPc(phone); }), reference);
+    std::printf("reference: SHA-256 of each file + a copy written and flushed (fsync), one file after the other\n");
+    for (const auto& c : cases) {
+        std::printf("%s (%d file%s of %.0f KiB)\n", qPrintable(c.label), c.count, c.count == 1 ? "" : "s",
+                    c.bytes / 1024.0);
+        auto reference = referenceSeconds(c, share, work);
+        report("phone -> PC", measure(pc, [&] { return sendToPc(phone, c.folder(share)); }), reference);
+        reference = referenceSeconds(c, share, work);
+        report("PC -> phone", measure(pc, [&] { return pullFromPc(phone, c.label); }), reference);
+    }
     return 0;
 }
 
@@ -242,7 +314,7 @@ int main(int argc, char** argv)
     dorvo::platform::tuneAllocator();
     QCoreApplication app(argc, argv);
     if (app.arguments().size() < 2) {
-        std::fprintf(stderr, "usage: transfer_bench <dorvo binary> [MiB] [work folder]\n");
+        std::fprintf(stderr, "usage: transfer_bench <dorvo binary> [case ...] [--work folder]\n");
         return 2;
     }
     try {

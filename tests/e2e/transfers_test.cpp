@@ -5,6 +5,7 @@
 #include "core/base/dorvo_exception.h"
 #include "core/link/peer_client.h"
 #include "core/transfers/send_sources.h"
+#include "support/http_replies.h"
 #include "support/link.h"
 #include "support/settle.h"
 #include "support/stalling_body.h"
@@ -14,6 +15,14 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace dorvo;
 using namespace dorvo::testing;
@@ -81,6 +90,47 @@ std::optional<int> statusOf(const Outcome<Json>& outcome)
     const auto refusal = outcome.errorAs<DorvoException>();
     return refusal ? refusal->status() : std::nullopt;
 }
+
+// A PUT /v1/data written by hand on a TLS connection of its own, so that a test decides the
+// declared length and when each byte goes out.
+class RawUpload {
+public:
+    explicit RawUpload(Link& link) : _link(link)
+    {
+        _socket.setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(&_socket, &QSslSocket::readyRead, &_socket, [this] { received += _socket.readAll(); });
+        _socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(link.pc->serverPort()));
+    }
+
+    bool encrypted() { return QTest::qWaitFor([this] { return _socket.isEncrypted(); }, 10000); }
+
+    void sendHead(const QString& transfer, const QString& file, qint64 offset, const QByteArray& contentLength)
+    {
+        QByteArray head = "PUT /v1/data?t=" + transfer.toUtf8() + "&f=" + file.toUtf8() + "&o="
+                          + QByteArray::number(offset) + " HTTP/1.1\r\nHost: x\r\nContent-Length: " + contentLength
+                          + "\r\n";
+        const auto& phone = _link.phone->controller();
+        for (const auto& [name, value] : phone.client->authHeaders(*_link.phone->pc()))
+            head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
+        _socket.write(head + "\r\n");
+    }
+    void send(const QByteArray& bytes) { _socket.write(bytes); }
+
+    std::optional<HttpReply> reply()
+    {
+        const bool ended = QTest::qWaitFor(
+            [this] { return !repliesIn(received).isEmpty() || _socket.state() != QAbstractSocket::ConnectedState; }, 20000);
+        Q_UNUSED(ended)
+        const auto replies = repliesIn(received);
+        return replies.isEmpty() ? std::nullopt : std::optional(replies.first());
+    }
+
+    QByteArray received;
+
+private:
+    Link& _link;
+    QSslSocket _socket;
+};
 } // namespace
 
 class TransfersTest : public QObject {
@@ -165,7 +215,7 @@ private Q_SLOTS:
                  std::string("{\"offsets\":{\"0\":0}}"));
         QVERIFY(upload(*link, QStringLiteral("t2"), QStringLiteral("0"), 0, "ab").value);
         QCOMPARE(call(*link, "/v1/cancel", Json{{"transferId", "t2"}}).value->dump(), std::string("{\"ok\":true}"));
-        QVERIFY(!QFile::exists(link->pc->inbox->part(QStringLiteral("t2"), QStringLiteral("0"))));
+        QVERIFY(!QFile::exists(link->pc->inbox->part(link->phone->me().id, QStringLiteral("t2"), QStringLiteral("0"))));
         const auto afterCancel = call(*link, "/v1/offer", offer(QStringLiteral("t2"), {{"b.bin", 5}}));
         QCOMPARE(statusOf(afterCancel), 410);
         QCOMPARE(afterCancel.errorAs<DorvoException>()->message(), QStringLiteral("Cancelled on this device"));
@@ -184,16 +234,18 @@ private Q_SLOTS:
         const auto whole = patterned(3 * 1024 * 1024);
         QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"big.bin", whole.size()}})).value);
 
-        // The body stops after 2.5 MiB: the request fails and only whole flushes of at least 1 MiB
-        // stay in the part file.
-        QBuffer shortBody;
-        shortBody.setData(whole.left(5 * 512 * 1024));
-        shortBody.open(QIODevice::ReadOnly);
-        const auto cut = settle(link->phone->controller().client->upload(
-            *link->phone->pc(), &shortBody, whole.size(), {}, dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0)));
-        QVERIFY(cut.error);
-        const auto part = link->pc->inbox->part(QStringLiteral("t"), QStringLiteral("0"));
+        // The sender goes quiet after 2.5 MiB and its connection is then cut: only whole flushes
+        // of at least 1 MiB stay in the part file.
+        StallingBody shortBody(whole.left(5 * 512 * 1024));
+        AbortUpload cutOff;
+        auto cutting = link->phone->controller().client->upload(
+            *link->phone->pc(), &shortBody, whole.size(), [&](AbortUpload abort) { cutOff = abort; },
+            dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0));
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
         QTRY_VERIFY(QFileInfo(part).size() >= 1024 * 1024);
+        cutOff();
+        QVERIFY(settle(std::move(cutting)).error);
+        QTest::qWait(100); // the PC notices the cut and finishes a flush it may be in
         const auto resumed = call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"big.bin", whole.size()}}));
         const auto held = resumed.value->at("offsets").at("0").get<qint64>();
         QVERIFY(held >= 1024 * 1024 && held <= 5 * 512 * 1024);
@@ -209,7 +261,7 @@ private Q_SLOTS:
         auto link = startLink();
         const auto whole = patterned(3 * 1024 * 1024);
         QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"raced.bin", whole.size()}})).value);
-        const auto part = link->pc->inbox->part(QStringLiteral("t"), QStringLiteral("0"));
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
         auto* client = link->phone->controller().client.get();
 
         // The first upload stops sending after 1.5 MiB but keeps its connection open.
@@ -234,6 +286,183 @@ private Q_SLOTS:
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/raced.bin")), whole);
     }
 
+    // The declared length is checked against what the file still lacks without any sum that
+    // could wrap around.
+    void declaredLengthsBeyondTheFileAreTooMuchData_data()
+    {
+        QTest::addColumn<QByteArray>("contentLength");
+        QTest::newRow("one more than the file") << QByteArray("11");
+        QTest::newRow("2^63") << QByteArray("9223372036854775808");
+        QTest::newRow("2^64-1") << QByteArray("18446744073709551615");
+    }
+
+    void declaredLengthsBeyondTheFileAreTooMuchData()
+    {
+        QFETCH(QByteArray, contentLength);
+        auto link = startLink();
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"a.bin", 10}})).value);
+        RawUpload put(*link);
+        QVERIFY(put.encrypted());
+        put.sendHead(QStringLiteral("t"), QStringLiteral("0"), 0, contentLength);
+        put.send(patterned(64));
+        const auto reply = put.reply();
+        QVERIFY2(reply, put.received.constData());
+        QCOMPARE(reply->status, 400);
+        QCOMPARE(reply->body, QByteArray(R"({"error":"Too much data"})"));
+        QCOMPARE(QFileInfo(link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"))).size(), 0);
+    }
+
+    // A running upload stalls; two newer ones of the same file arrive together. The last one
+    // stops the one before it even while that one still waits for the first: only one of them
+    // ever writes, and the file lands whole.
+    void threeUploadsOfAFileLeaveOneWriter()
+    {
+        auto link = startLink();
+        const qint64 mib = 1024 * 1024;
+        const auto whole = patterned(3 * mib);
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"raced.bin", whole.size()}})).value);
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
+
+        RawUpload first(*link);
+        QVERIFY(first.encrypted());
+        first.sendHead(QStringLiteral("t"), QStringLiteral("0"), 0, QByteArray::number(whole.size()));
+        first.send(whole.left(3 * mib / 2));
+        QTRY_VERIFY(QFileInfo(part).size() >= mib);
+        const auto held = QFileInfo(part).size();
+
+        RawUpload second(*link);
+        RawUpload third(*link);
+        QVERIFY(second.encrypted() && third.encrypted());
+        // Both requests reach the server in the same turn of its loop.
+        const auto sent = held + 3 * mib / 2;
+        for (auto* upload : {&second, &third}) {
+            upload->sendHead(QStringLiteral("t"), QStringLiteral("0"), held, QByteArray::number(whole.size() - held));
+            upload->send(whole.mid(held, sent - held));
+        }
+        QCOMPARE(first.reply().value_or(HttpReply{}).body, QByteArray(R"({"error":"interrupted"})"));
+        QCOMPARE(second.reply().value_or(HttpReply{}).body, QByteArray(R"({"error":"interrupted"})"));
+        // The third flushes what it got; nobody else appends, so the part file stays a prefix.
+        QTRY_VERIFY(QFileInfo(part).size() >= held + mib);
+        QTest::qWait(200);
+        QCOMPARE(contentsOf(part), whole.left(QFileInfo(part).size()));
+
+        third.send(whole.mid(sent));
+        const auto thirdReply = third.reply();
+        QVERIFY2(thirdReply, third.received.constData());
+        QCOMPARE(thirdReply->body, QByteArray(R"({"bytes":3145728})"));
+        QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/raced.bin")), whole);
+    }
+
+    // Transfer ids are each sender's own: two phones may pick the same one.
+    void twoPhonesWithOneTransferIdKeepTheirFilesApart()
+    {
+        auto link = startLink();
+        FakePhone other(QStringLiteral("Galaxy"));
+        QCoro::waitFor(other.start());
+        QVERIFY(settle(other.pair(link->pc->pairingCode())).value);
+        const auto mine = patterned(10, 'a');
+        const auto theirs = patterned(10, 'k');
+
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"mine.bin", 10}})).value);
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, mine.left(4)).value);
+        const auto theirOffer = settle(other.call(QStringLiteral("POST"), QStringLiteral("/v1/offer"),
+                                                  offer(QStringLiteral("t"), {{"theirs.bin", 10}})));
+        QCOMPARE(theirOffer.value->dump(), std::string("{\"offsets\":{\"0\":0}}"));
+        QBuffer theirBody;
+        theirBody.setData(theirs);
+        theirBody.open(QIODevice::ReadOnly);
+        QVERIFY(settle(other.controller().client->upload(*other.pc(), &theirBody, 10, {},
+                                                         dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0))).value);
+        QVERIFY(settle(other.call(QStringLiteral("POST"), QStringLiteral("/v1/done"),
+                                  Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(theirs).toStdString()}}))
+                    .value);
+
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 4, mine.mid(4)).value);
+        QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(mine).toStdString()}}).value);
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/mine.bin")), mine);
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/theirs.bin")), theirs);
+    }
+
+    // The part file is a pipe nobody reads yet, so writing to it blocks: the server still
+    // answers other requests meanwhile, because disk work runs off its loop.
+    void aBlockedDiskWriteLeavesTheServerAnswering()
+    {
+        auto link = startLink();
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"slow.bin", 4}})).value);
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
+        QVERIFY(mkfifo(QFile::encodeName(part).constData(), 0600) == 0);
+        std::atomic<bool> release = false;
+        std::atomic<bool> released = false;
+        std::thread reader([&] {
+            // Bounded: a loop that blocks is let go after a while, and the test then fails.
+            for (int i = 0; i < 100 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            released = true;
+            const int pipe = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_NONBLOCK);
+            char bytes[16];
+            for (int i = 0, got = 0; pipe >= 0 && got < 4 && i < 200; ++i) {
+                const auto n = ::read(pipe, bytes, sizeof bytes);
+                got += n > 0 ? int(n) : 0;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (pipe >= 0)
+                ::close(pipe);
+        });
+
+        QBuffer body;
+        body.setData("abcd");
+        body.open(QIODevice::ReadOnly);
+        auto writing = link->phone->controller().client->upload(*link->phone->pc(), &body, 4, {},
+                                                                 dataQuery(QStringLiteral("t"), QStringLiteral("0"), 0));
+        QTest::qWait(100); // the upload reaches the pipe
+        const auto greeting = call(*link, "/v1/hello", Json::object());
+        const bool answeredWhileBlocked = !released;
+        release = true;
+        const auto written = settle(std::move(writing));
+        reader.join();
+        QVERIFY2(greeting.value, greeting.describe().constData());
+        QVERIFY(answeredWhileBlocked);
+        QVERIFY2(written.value, written.describe().constData());
+    }
+
+    // The user cancels while the confirm of a file is under way. The cancel wins: the confirm
+    // gets 410, the transfer stays cancelled and refuses later offers. A file the confirm had
+    // already moved into place stays there.
+    void aCancelDuringAConfirmWins_data()
+    {
+        QTest::addColumn<bool>("whileLanding");
+        QTest::newRow("while hashing") << false;
+        QTest::newRow("while landing") << true;
+    }
+
+    void aCancelDuringAConfirmWins()
+    {
+        QFETCH(bool, whileLanding);
+        auto link = startLink();
+        // Large enough that reading it again takes longer than reaching the wait for it.
+        const auto bytes = patterned(8 * 1024 * 1024);
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"late.bin", bytes.size()}})).value);
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
+        if (whileLanding) { // the running digest saw every byte: the confirm goes straight to landing
+            QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, bytes).value);
+        } else { // written behind the upload's back: the confirm reads the file on a worker
+            QFile file(part);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+
+        auto confirming = link->pc->incomingDone(link->phoneOnPc(), QStringLiteral("t"), QStringLiteral("0"),
+                                                 sha256Hex(bytes));
+        link->pc->cancel(link->pc->transfers().front());
+        const auto confirmed = settle(std::move(confirming));
+        QCOMPARE(statusOf(confirmed), 410);
+        QCOMPARE(link->pc->transfers().front()->state, TransferState::cancelled);
+        QCOMPARE(statusOf(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"late.bin", bytes.size()}}))), 410);
+        QCOMPARE(QFile::exists(link->inbox() + QStringLiteral("/late.bin")), whileLanding);
+        QVERIFY(!QFile::exists(part));
+    }
+
     void pcSendsToThePhoneThroughAnOutage()
     {
         auto link = startLink();
@@ -250,6 +479,28 @@ private Q_SLOTS:
         QVERIFY(link->pc->landed().front()->out);
         QCOMPARE(link->pc->landed().front()->from, QStringLiteral("Pixel"));
         QVERIFY(!link->pc->landed().front()->path);
+    }
+
+    // The source's size was taken when it was offered; the file then changed on disk.
+    void aFileThatChangedSizeWhileSendingIsReported_data()
+    {
+        QTest::addColumn<qint64>("offeredSize");
+        QTest::newRow("shrunk") << qint64(300'000);
+        QTest::newRow("grew") << qint64(100'000);
+    }
+
+    void aFileThatChangedSizeWhileSendingIsReported()
+    {
+        QFETCH(qint64, offeredSize);
+        auto link = startLink();
+        const auto path = link->files.path() + QStringLiteral("/clip.mov");
+        sourceOf(link->files.path(), QStringLiteral("clip.mov"), patterned(200'000));
+        auto transfer = link->pc->send(link->phoneOnPc(), {fileSource(path, QStringLiteral("clip.mov"), offeredSize)});
+        QTRY_COMPARE(transfer->state, TransferState::retrying);
+        QCOMPARE(transfer->error, std::optional<QString>(QStringLiteral("clip.mov changed while sending")));
+        // Back at its offered size, the file goes through on the next attempt.
+        sourceOf(link->files.path(), QStringLiteral("clip.mov"), patterned(offeredSize));
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::done, 20000);
     }
 
     void refusalsEndAnOutgoingTransfer()

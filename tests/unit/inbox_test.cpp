@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -49,7 +50,7 @@ class InboxTest : public QObject {
     // A part file holding `bytes`, as an upload would leave it.
     QString partWith(const QString& fileId, const QByteArray& bytes) const
     {
-        const auto part = _inbox->part(QStringLiteral("t"), fileId);
+        const auto part = _inbox->part(QStringLiteral("peer"), QStringLiteral("t"), fileId);
         writeFile(part, bytes);
         return part;
     }
@@ -165,12 +166,40 @@ private Q_SLOTS:
     void partFileNames()
     {
         QCOMPARE(_inbox->partsDir(), path(QStringLiteral("inbox/.dorvo-parts")));
-        QCOMPARE(_inbox->part(QStringLiteral("Ab-1_x"), QStringLiteral("../f 2.é")),
-                 path(QStringLiteral("inbox/.dorvo-parts/Ab-1_x-___f_2__.part")));
+        const auto named = _inbox->part(QStringLiteral("p"), QStringLiteral("Ab-1_x"), QStringLiteral("../f 2.é"));
+        QVERIFY2(QRegularExpression(QStringLiteral("/\\.dorvo-parts/Ab-1_x-___f_2__-[0-9a-f]{16}\\.part$"))
+                     .match(named).hasMatch(),
+                 qPrintable(named));
         const auto part = partWith(QStringLiteral("f"), "x");
-        _inbox->discard(QStringLiteral("t"), QStringLiteral("f"));
+        _inbox->discard(QStringLiteral("peer"), QStringLiteral("t"), QStringLiteral("f"));
         QVERIFY(!QFile::exists(part));
-        _inbox->discard(QStringLiteral("t"), QStringLiteral("f")); // nothing there: no error
+        _inbox->discard(QStringLiteral("peer"), QStringLiteral("t"), QStringLiteral("f")); // nothing there: no error
+    }
+
+    // Different peers, and ids that read alike once made safe for a file name, never share a
+    // part file.
+    void partFilesAreApartPerPeerAndId()
+    {
+        const QStringList parts{
+            _inbox->part(QStringLiteral("phone-1"), QStringLiteral("t"), QStringLiteral("0")),
+            _inbox->part(QStringLiteral("phone-2"), QStringLiteral("t"), QStringLiteral("0")),
+            _inbox->part(QStringLiteral("phone-1"), QStringLiteral("t/"), QStringLiteral("0")),
+            _inbox->part(QStringLiteral("phone-1"), QStringLiteral("t_"), QStringLiteral("0")),
+            _inbox->part(QStringLiteral("phone-1"), QStringLiteral("t-0"), QString()),
+        };
+        QCOMPARE(QSet<QString>(parts.begin(), parts.end()).size(), parts.size());
+        QCOMPARE(_inbox->part(QStringLiteral("phone-1"), QStringLiteral("t"), QStringLiteral("0")), parts.first());
+    }
+
+    // Part files named the way of earlier versions belong to no peer: they go at the next start.
+    void prepareRemovesPartFilesOfEarlierVersions()
+    {
+        const auto current = partWith(QStringLiteral("0"), "kept");
+        const auto earlier = QDir(_inbox->partsDir()).filePath(QStringLiteral("t-0.part"));
+        writeFile(earlier, "gone");
+        _inbox->prepare();
+        QVERIFY(QFile::exists(current));
+        QVERIFY(!QFile::exists(earlier));
     }
 
     void prepareRemovesOldPartFiles_data()
@@ -268,7 +297,7 @@ private Q_SLOTS:
     {
         const auto part = partWith(QStringLiteral("0"), "xyz");
         _inbox->growingDigest(part, 0)->add("abc");
-        _inbox->discard(QStringLiteral("t"), QStringLiteral("0"));
+        _inbox->discard(QStringLiteral("peer"), QStringLiteral("t"), QStringLiteral("0"));
         QVERIFY(!QFile::exists(part));
         QVERIFY(!_inbox->growingDigest(part, 3));
     }
@@ -308,7 +337,7 @@ private Q_SLOTS:
     void missingPartFileFailsAndLandsNothing()
     {
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 awaitTask(_inbox->finalize(_inbox->part(QStringLiteral("t"), QStringLiteral("none")),
+                                 awaitTask(_inbox->finalize(_inbox->part(QStringLiteral("peer"), QStringLiteral("t"), QStringLiteral("none")),
                                                                  QStringLiteral("a.txt"), std::nullopt)));
         QCOMPARE(namesIn(_inbox->dir()), QStringList{QStringLiteral(".dorvo-parts")});
     }

@@ -102,10 +102,25 @@ private Q_SLOTS:
         QCOMPARE(dorvo->landed()[2]->name, QStringLiteral("file 198.txt"));
         QCOMPARE(dorvo->landed().back()->name, QStringLiteral("file 1.txt")); // file 0 dropped
 
+        QTRY_COMPARE(readJson(landedJson()).size(), size_t(200));
         const auto saved = readJson(landedJson());
-        QCOMPARE(saved.size(), size_t(200));
         QCOMPARE(QString::fromStdString(saved.front().at("name")), QStringLiteral("file 1000.txt"));
         QCOMPARE(QString::fromStdString(saved.back().at("name")), QStringLiteral("file 1.txt"));
+    }
+
+    // Many small files land in quick succession: their rows are saved together, once, shortly
+    // after; a save still pending when the controller goes away is made then.
+    void landingsCloseTogetherShareOneSave()
+    {
+        {
+            const auto dorvo = started();
+            for (int i = 0; i < 50; ++i)
+                dorvo->_addLanded({landedFile(i)});
+            QVERIFY(!QFile::exists(landedJson()));
+            QTRY_COMPARE(readJson(landedJson()).size(), size_t(50));
+            dorvo->_addLanded({landedFile(50)});
+        }
+        QCOMPARE(readJson(landedJson()).size(), size_t(51));
     }
 
     void landedJsonRoundTrip()

@@ -8,7 +8,11 @@
 #include "../support/stalling_body.h"
 
 #include <QBuffer>
+#include <QSslServer>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <cstring>
 #include <QtTest>
 
 #include <array>
@@ -26,6 +30,43 @@ ScriptedReply okJson(QByteArray body = R"({"ok":true})")
 {
     return {200, std::move(body), "application/json; charset=utf-8"};
 }
+
+// Zeros without end, as many as are asked for.
+class Zeros : public QIODevice {
+public:
+    Zeros() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        std::memset(data, 0, size_t(maxSize));
+        return maxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+// A TLS server whose connections finish their handshake and then stop reading, like a device
+// that hangs or left the network without closing its connections.
+class DeafServer : public QObject {
+public:
+    explicit DeafServer(const CertificatePems& pems)
+    {
+        auto config = QSslConfiguration::defaultConfiguration();
+        config.setLocalCertificate(QSslCertificate(pems.cert.toUtf8(), QSsl::Pem));
+        config.setPrivateKey(QSslKey(pems.key.toUtf8(), QSsl::Rsa, QSsl::Pem));
+        _server.setSslConfiguration(config);
+        connect(&_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+            while (auto* socket = qobject_cast<QSslSocket*>(_server.nextPendingConnection()))
+                socket->setReadBufferSize(16 * 1024); // and nothing ever reads it
+        });
+        _server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return _server.serverPort(); }
+
+private:
+    QSslServer _server;
+};
 } // namespace
 
 class PeerClientTest : public QObject {
@@ -414,6 +455,26 @@ private Q_SLOTS:
             QCoro::waitFor(std::move(task));
         for (const auto& outcome : held)
             QVERIFY(outcome.errorAs<PeerNetworkError>());
+    }
+
+    void uploadThatStopsMovingFailsAsANetworkError()
+    {
+        DeafServer server(_served);
+        PeerClient client(_me);
+        client.uploadStallLimit = 300ms;
+        Zeros body;
+        AbortUpload abort;
+        auto task = client.upload(peerFor(server.port()), &body, qint64(1) << 32, [&](AbortUpload a) { abort = a; }, {});
+        // Bounded: without a stall limit the upload would wait for ever.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, this, [&] { abort(); });
+        guard.start(20s);
+        const auto outcome = settle(std::move(task));
+        const auto error = outcome.errorAs<PeerNetworkError>();
+        QVERIFY2(error, outcome.describe().constData());
+        QCOMPARE(error->kind(), PeerNetworkError::Kind::network);
+        QVERIFY2(QString::fromUtf8(error->what()).startsWith(QStringLiteral("No bytes moved")), error->what());
     }
 
     void peerBytesReturnsTheBody()

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
@@ -11,11 +12,11 @@
 
 namespace dorvo {
 
-// Runs blocking work on the global thread pool and resumes the caller on its own thread with
-// the result. An exception thrown by the work reaches the caller as it was thrown.
+// Runs blocking work on `pool` and resumes the caller on its own thread with the result. An
+// exception thrown by the work reaches the caller as it was thrown.
 template<typename Work, typename Result = std::invoke_result_t<Work>>
     requires(!std::is_void_v<Result>)
-QCoro::Task<Result> onWorker(Work work)
+QCoro::Task<Result> onWorker(QThreadPool& pool, Work work)
 {
     struct Outcome {
         std::optional<Result> value;
@@ -32,11 +33,20 @@ QCoro::Task<Result> onWorker(Work work)
         }
         return out;
     };
-    auto future = QtConcurrent::run(std::move(guarded));
+    auto future = QtConcurrent::run(&pool, std::move(guarded));
     auto outcome = co_await future;
     if (outcome.error)
         std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
+}
+
+// The same on the global thread pool.
+template<typename Work, typename Result = std::invoke_result_t<Work>>
+    requires(!std::is_void_v<Result>)
+QCoro::Task<Result> onWorker(Work work)
+{
+    auto running = onWorker(*QThreadPool::globalInstance(), std::move(work));
+    co_return co_await running;
 }
 
 } // namespace dorvo

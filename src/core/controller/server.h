@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 
 class QSslSocket;
 
@@ -18,6 +19,8 @@ namespace dorvo {
 class Dorvo;
 class PcFiles;
 class TlsListener;
+class PartWriter;
+struct IncomingTarget;
 
 // The listening side of the peer link: HTTPS on the first free port of a range, every
 // request authenticated against the paired peers and dispatched to its route.
@@ -80,6 +83,10 @@ public:
 
     // PUT /v1/data: appends the body to the file's part file from the offset the PC holds.
     QCoro::Task<> _data(HttpExchange& exchange, QString peerId);
+    // The part file's length when the upload starts where it ends and fits the file; else the
+    // 409 or 400 reply is written and none comes back.
+    QCoro::Task<std::optional<qint64>> _admitUpload(HttpExchange& exchange, const IncomingTarget& target,
+                                                    qint64 offset);
 
 Q_SIGNALS:
     // A request's header arrived (before authentication).
@@ -92,9 +99,15 @@ private:
     void addTransferRoutes();
     void addFsRoutes();
 
-    // One running upload per transfer id + "/" + file id.
+    // The running upload of each file: peer id, transfer id, file id.
     struct Write;
-    std::map<QString, std::shared_ptr<Write>> _writes;
+    class WriteTurn;
+    using WriteKey = std::tuple<QString, QString, QString>;
+    std::map<WriteKey, std::shared_ptr<Write>> _writes;
+    // Reads the body into the part file; false when it broke off, the disk refused it or a
+    // newer upload of the file took over.
+    QCoro::Task<bool> _receiveUpload(HttpExchange& exchange, PartWriter& part, const Write& write,
+                                     const IncomingTarget& target);
 
     int _firstPort;
     int _portCount;

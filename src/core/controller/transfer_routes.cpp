@@ -3,11 +3,9 @@
 #include "core/base/complete_once.h"
 #include "core/controller/dorvo.h"
 #include "core/transfers/incoming_transfers.h"
-#include "platform/platform.h"
+#include "core/transfers/part_writer.h"
 
 #include <QCoro/QCoroFuture>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace dorvo {
@@ -21,15 +19,51 @@ qint64 lengthOf(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-qint64 offsetParameter(const HttpExchange& exchange)
+// What a PUT /v1/data names: t, f and o; an offset that is missing or no integer is -1.
+struct UploadRequest {
+    QString transferId;
+    QString fileId;
+    qint64 offset = -1;
+};
+
+UploadRequest uploadRequestOf(const HttpExchange& exchange)
 {
     bool ok = false;
     const auto offset = exchange.queryValue(QStringLiteral("o")).toLongLong(&ok);
-    return ok ? offset : -1;
+    return {exchange.queryValue(QStringLiteral("t")), exchange.queryValue(QStringLiteral("f")), ok ? offset : -1};
+}
+
+// Whether `length` more bytes fit after the `have` bytes held of a file of `size` bytes. No sum
+// is formed, so a length near 2^64 cannot wrap around.
+bool fitsInFile(qint64 have, std::optional<quint64> length, qint64 size)
+{
+    return length && have >= 0 && have <= size && *length <= quint64(size - have);
+}
+
+// Before a refusal: a short body is read and dropped, so the connection can carry the next
+// request; a long one (up to 2^64 - 1 bytes may be declared) is left unread and the connection
+// closes after the reply.
+QCoro::Task<> dropBody(HttpExchange& exchange)
+{
+    const auto length = exchange.contentLength();
+    if (length && *length <= quint64(flushBytes)) {
+        co_await exchange.discardBody();
+        co_return;
+    }
+    exchange.interrupt();
+}
+
+void replyInterrupted(HttpExchange& exchange)
+{
+    try {
+        DorvoServer::_json(exchange, Json{{"error", "interrupted"}}, 400);
+    } catch (...) {
+        // The connection is gone; the sender finds out by itself.
+    }
 }
 } // namespace
 
-// One running upload, so that a newer upload of the same file can stop it and wait for its end.
+// One upload, so that a newer upload of the same file can stop it and wait for its end.
 struct DorvoServer::Write {
     explicit Write(HttpExchange& request) : exchange(&request) { finished.start(); }
 
@@ -42,6 +76,50 @@ struct DorvoServer::Write {
     HttpExchange* exchange;
     bool stopped = false;
     QPromise<void> finished;
+};
+
+// An upload's place in the upload table. It takes the place at once, before waiting for the
+// upload it replaces, so that any later upload of the file lines up behind this one: the
+// uploads of a file form a chain in which each waits for the one before, and at most one
+// writes. Leaving (at the end, or when the handler unwinds) frees the place if it is still
+// this upload's and lets the next one go.
+class DorvoServer::WriteTurn {
+public:
+    WriteTurn(DorvoServer& server, WriteKey key, HttpExchange& exchange)
+        : write(std::make_shared<Write>(exchange)), _server(server), _key(std::move(key))
+    {
+        _previous = std::exchange(_server._writes[_key], write);
+        if (_previous)
+            _previous->stop();
+    }
+    ~WriteTurn() { leave(); }
+    WriteTurn(const WriteTurn&) = delete;
+    WriteTurn& operator=(const WriteTurn&) = delete;
+
+    // Completes when the upload this one replaces has closed its part file.
+    QCoro::Task<> previousEnded()
+    {
+        if (!_previous)
+            co_return;
+        const auto ended = _previous->finished.future();
+        co_await ended;
+        _previous.reset();
+    }
+
+    void leave()
+    {
+        if (const auto current = _server._writes.find(_key);
+            current != _server._writes.end() && current->second == write)
+            _server._writes.erase(current);
+        completeOnce(write->finished);
+    }
+
+    const std::shared_ptr<Write> write;
+
+private:
+    DorvoServer& _server;
+    WriteKey _key;
+    std::shared_ptr<Write> _previous;
 };
 
 void DorvoServer::addTransferRoutes()
@@ -72,94 +150,93 @@ void DorvoServer::addTransferRoutes()
 
 QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 {
-    const auto transferId = exchange.queryValue(QStringLiteral("t"));
-    const auto fileId = exchange.queryValue(QStringLiteral("f"));
-    const auto offset = offsetParameter(exchange);
-    const auto key = transferId + QLatin1Char('/') + fileId;
-
-    if (const auto running = _writes.find(key); running != _writes.end()) {
-        const auto previous = running->second;
-        _writes.erase(running);
-        previous->stop();
-        const auto finished = previous->finished.future();
-        co_await finished;
+    const auto request = uploadRequestOf(exchange);
+    WriteTurn turn(*this, {peerId, request.transferId, request.fileId}, exchange);
+    auto waiting = turn.previousEnded();
+    co_await waiting;
+    if (turn.write->stopped) { // an even newer upload of the file came meanwhile
+        replyInterrupted(exchange);
+        co_return;
     }
 
-    const auto target = controller.incomingTarget(peerId, transferId, fileId);
+    const auto target = controller.incomingTarget(peerId, request.transferId, request.fileId);
+    auto admitting = _admitUpload(exchange, target, request.offset);
+    const auto have = co_await admitting;
+    if (!have)
+        co_return;
+
+    PartWriter part(target.part, controller.inbox->growingDigest(target.part, *have));
+    bool received = false;
+    try {
+        auto opening = part.open();
+        co_await opening;
+        auto receiving = _receiveUpload(exchange, part, *turn.write, target);
+        received = co_await receiving;
+        auto closing = part.close();
+        co_await closing;
+    } catch (...) {
+        received = false; // the part file could not be opened
+    }
+    turn.leave();
+
+    if (!received) {
+        replyInterrupted(exchange);
+        co_return;
+    }
+    _json(exchange, Json{{"bytes", part.written()}});
+}
+
+QCoro::Task<std::optional<qint64>> DorvoServer::_admitUpload(HttpExchange& exchange, const IncomingTarget& target,
+                                                             qint64 offset)
+{
     const auto have = lengthOf(target.part);
     if (offset != have) {
-        co_await exchange.discardBody();
+        co_await dropBody(exchange);
         _json(exchange, Json{{"error", "offset"}, {"offset", have}}, 409);
-        co_return;
+        co_return std::nullopt;
     }
-    const auto length = exchange.contentLength();
-    if (!length || have + qint64(*length) > target.file->size) {
-        co_await exchange.discardBody();
+    if (!fitsInFile(have, exchange.contentLength(), target.file->size)) {
+        co_await dropBody(exchange);
         _json(exchange, Json{{"error", "Too much data"}}, 400);
-        co_return;
+        co_return std::nullopt;
     }
+    co_return have;
+}
 
-    QDir().mkpath(QFileInfo(target.part).path());
-    QFile part(target.part);
-    if (!part.open(QIODevice::Append | QIODevice::Unbuffered))
-        throw DorvoException(QStringLiteral("interrupted"), 400);
-
-    const auto write = std::make_shared<Write>(exchange);
-    _writes[key] = write;
-    const auto digest = controller.inbox->growingDigest(target.part, have);
-    qint64 written = have;
-    QByteArray buffer;
+QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter& part, const Write& write,
+                                              const IncomingTarget& target)
+{
     // Room for the last piece read before a flush, so the buffer is allocated once.
-    buffer.reserve(flushBytes + limits.readAheadBytes);
-    const auto flush = [&] {
-        if (buffer.isEmpty())
-            return true;
-        if (part.write(buffer) != buffer.size())
-            return false;
-        if (digest)
-            digest->add(buffer);
-        platform::startWriteback(part.handle(), written, buffer.size());
-        written += buffer.size();
-        buffer.resize(0); // keeps the allocation for the next round
-        target.file->bytes = written;
+    part.buffer().reserve(flushBytes + limits.readAheadBytes);
+    const auto flush = [&part, &target]() -> QCoro::Task<bool> {
+        auto flushing = part.flush();
+        if (!co_await flushing)
+            co_return false;
+        target.file->bytes = part.written();
         target.transfer->lastActivity = now();
-        return true;
+        co_return true;
     };
-
-    bool failed = false;
     try {
         for (;;) {
             // Not a loop condition: GCC 12 mishandles an awaited temporary there.
             const auto chunk = co_await exchange.readChunk();
-            if (!chunk || write->stopped)
+            if (!chunk || write.stopped)
                 break;
-            buffer += *chunk;
+            part.buffer() += *chunk;
             // Reading waits while a full buffer is written, so an upload holds about 1 MiB.
-            if (buffer.size() >= flushBytes && !flush()) {
-                failed = true;
-                break;
-            }
+            if (part.buffer().size() < flushBytes)
+                continue;
+            auto flushing = flush();
+            if (!co_await flushing)
+                co_return false;
         }
     } catch (...) {
-        failed = true; // the body broke off, or a newer upload of this file took over
+        co_return false; // the body broke off, or a newer upload of this file took over
     }
-    if (!failed && !write->stopped && !flush())
-        failed = true;
-    part.close();
-
-    if (const auto current = _writes.find(key); current != _writes.end() && current->second == write)
-        _writes.erase(current);
-    completeOnce(write->finished);
-
-    if (failed || write->stopped) {
-        try {
-            _json(exchange, Json{{"error", "interrupted"}}, 400);
-        } catch (...) {
-            // The connection is gone; the sender finds out by itself.
-        }
-        co_return;
-    }
-    _json(exchange, Json{{"bytes", written}});
+    if (write.stopped)
+        co_return false;
+    auto flushing = flush();
+    co_return co_await flushing;
 }
 
 } // namespace dorvo

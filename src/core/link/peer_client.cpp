@@ -259,7 +259,8 @@ QCoro::Task<Json> PeerClient::upload(Peer peer, QIODevice* body, qint64 length,
         throw DorvoException(peer.name + QStringLiteral(" is offline"));
     const UploadTarget target{*peer.host, peer.port, peer.fingerprint, targetOf(QStringLiteral("/v1/data"), query),
                               authHeaders(peer)};
-    auto putting = pinnedPut(target, body, length, std::move(onRequest), _connectLimit, _uploadSockets.get());
+    auto putting = pinnedPut(target, body, length, std::move(onRequest), {_connectLimit, uploadStallLimit},
+                             _uploadSockets.get());
     const auto reply = co_await putting;
     co_return _readJson(reply.status, reply.body);
 }

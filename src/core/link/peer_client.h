@@ -73,6 +73,7 @@ public:
     static constexpr int keepAliveSeconds = 20;
     static constexpr Milliseconds defaultLimit{8000};
     static constexpr Milliseconds defaultBytesLimit{20000};
+    static constexpr Milliseconds defaultUploadStallLimit{30000};
 
     // `connectLimit` bounds the opening of each new connection (TCP and TLS handshake).
     explicit PeerClient(Identity me, Milliseconds connectLimit = connectTimeout);
@@ -81,6 +82,9 @@ public:
     PeerClient& operator=(const PeerClient&) = delete;
 
     const Identity& me() const { return _me; }
+
+    // An upload on which no byte moved for this long fails with the network kind.
+    Milliseconds uploadStallLimit = defaultUploadStallLimit;
 
     // {"x-dorvo-id": our id, "x-dorvo-key": the pair secret}
     Headers authHeaders(const Peer& peer) const;
@@ -98,7 +102,8 @@ public:
     // PUT /v1/data with exactly `length` bytes read from `body` while the request is written,
     // on a connection of its own (see pinned_upload.h).
     // `body` must be open for reading and outlive the task; a body that ends early fails the
-    // upload. `onRequest` receives a way to abort the request. No overall time limit.
+    // upload. `onRequest` receives a way to abort the request. No overall time limit, but one
+    // for a connection that stops moving (`uploadStallLimit`).
     QCoro::Task<Json> upload(Peer peer, QIODevice* body, qint64 length, std::function<void(AbortUpload)> onRequest,
                              Query query);
 

@@ -50,7 +50,8 @@ QString keyOf(const UploadTarget& target)
 // One upload on its own pinned connection, new or kept from an earlier upload.
 class PinnedPut : public QObject {
 public:
-    PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit);
+    PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit,
+              Milliseconds stallLimit);
     ~PinnedPut() override;
     // The connection, when it can carry another request.
     std::unique_ptr<QSslSocket> reusable();
@@ -59,7 +60,7 @@ public:
     void abort();
 
 private:
-    enum class Failure { none, pinRefused, connectTimedOut, aborted, badReply };
+    enum class Failure { none, pinRefused, connectTimedOut, stalled, aborted, badReply };
 
     QCoro::Task<> connectEncrypted();
     QCoro::Task<> sendBody(QIODevice* body, qint64 length);
@@ -72,6 +73,8 @@ private:
     UploadTarget _target;
     std::unique_ptr<QSslSocket> _socket;
     QTimer _connectTimer;
+    // Runs from the end of the handshake; every byte that moves either way starts it again.
+    QTimer _stallTimer;
     Wakeup _wakeup;
     Failure _failure = Failure::none;
     qint64 _unsent = 0; // body bytes not written when the reply came
@@ -79,7 +82,8 @@ private:
     http::response_parser<http::string_body> _reply;
 };
 
-PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit)
+PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Milliseconds connectLimit,
+                     Milliseconds stallLimit)
     : _target(std::move(target)), _socket(kept ? std::move(kept) : std::make_unique<QSslSocket>())
 {
     if (!_socket->isEncrypted()) {
@@ -91,13 +95,26 @@ PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Mill
     _reply.eager(true);
     _connectTimer.setSingleShot(true);
     _connectTimer.setInterval(connectLimit);
+    _stallTimer.setSingleShot(true);
+    _stallTimer.setInterval(stallLimit);
 
     const auto wake = [this] { _wakeup.notify(); };
-    connect(&_connectTimer, &QTimer::timeout, this, [this] {
-        _failure = Failure::connectTimedOut;
-        _socket->abort();
+    const auto moved = [this] {
+        if (_stallTimer.isActive())
+            _stallTimer.start();
         _wakeup.notify();
-    });
+    };
+    const auto failWith = [this](Failure failure) {
+        return [this, failure] {
+            _failure = failure;
+            _socket->abort();
+            _wakeup.notify();
+        };
+    };
+    connect(&_connectTimer, &QTimer::timeout, this, failWith(Failure::connectTimedOut));
+    // A device that stops reading, or vanished without a reset, would leave the upload
+    // waiting on TCP for many minutes.
+    connect(&_stallTimer, &QTimer::timeout, this, failWith(Failure::stalled));
     connect(_socket.get(), &QSslSocket::sslErrors, this, [this] {
         // Without ignoring, the handshake fails on its own; the mark tells why.
         if (matchesPin(_socket->peerCertificate(), _target.fingerprint))
@@ -112,16 +129,16 @@ PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Mill
         }
         _wakeup.notify();
     });
-    connect(_socket.get(), &QSslSocket::readyRead, this, [this] {
+    connect(_socket.get(), &QSslSocket::readyRead, this, [this, moved] {
         readReply();
-        _wakeup.notify();
+        moved();
     });
     connect(_socket.get(), &QSslSocket::connected, this, [this] {
         // The request head and the reply's wait for it must not sit out a delayed acknowledgement.
         _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     });
-    connect(_socket.get(), &QSslSocket::bytesWritten, this, wake);
-    connect(_socket.get(), &QSslSocket::encryptedBytesWritten, this, wake);
+    connect(_socket.get(), &QSslSocket::bytesWritten, this, moved);
+    connect(_socket.get(), &QSslSocket::encryptedBytesWritten, this, moved);
     connect(_socket.get(), &QSslSocket::disconnected, this, wake);
     connect(_socket.get(), &QSslSocket::errorOccurred, this, wake);
 }
@@ -145,6 +162,7 @@ QCoro::Task<PutReply> PinnedPut::run(QIODevice* body, qint64 length)
     connect(body, &QIODevice::readyRead, this, [this] { _wakeup.notify(); });
     auto connecting = connectEncrypted();
     co_await connecting;
+    _stallTimer.start();
     _socket->write(requestHead(_target, length));
     auto sending = sendBody(body, length);
     co_await sending;
@@ -249,6 +267,8 @@ void PinnedPut::throwFailure() const
         throw PeerNetworkError(Kind::tls, QStringLiteral("The device's certificate does not match its pairing"));
     case Failure::connectTimedOut:
         throw PeerNetworkError(Kind::network, QStringLiteral("Connection timed out"));
+    case Failure::stalled:
+        throw PeerNetworkError(Kind::network, QStringLiteral("No bytes moved for %1 ms").arg(_stallTimer.interval()));
     case Failure::aborted:
         throw PeerNetworkError(Kind::network, QStringLiteral("Upload aborted"));
     case Failure::badReply:
@@ -309,11 +329,11 @@ void UploadSockets::keep(const QString& key, std::unique_ptr<QSslSocket> socket)
 }
 
 QCoro::Task<PutReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
-                                 std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit,
+                                 std::function<void(AbortUpload)> onRequest, UploadLimits limits,
                                  UploadSockets* sockets)
 {
     const auto key = keyOf(target);
-    PinnedPut put(std::move(target), sockets ? sockets->take(key) : nullptr, connectLimit);
+    PinnedPut put(std::move(target), sockets ? sockets->take(key) : nullptr, limits.connect, limits.stall);
     if (onRequest) {
         onRequest([guard = QPointer<PinnedPut>(&put)] {
             if (guard)

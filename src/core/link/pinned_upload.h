@@ -25,6 +25,13 @@ struct UploadTarget {
     Headers headers;
 };
 
+struct UploadLimits {
+    // Opening a new connection: TCP and TLS handshake.
+    Milliseconds connect;
+    // Once open: the longest time without a byte moving either way.
+    Milliseconds stall;
+};
+
 struct PutReply {
     int status = 0;
     QByteArray body;
@@ -55,9 +62,11 @@ private:
 // the target's certificate: large writes straight into the socket and Beast's response parser
 // for the answer, several times cheaper per byte than QNetworkAccessManager's upload path. The
 // connection is taken from `sockets` when one is kept there and given back when it stays usable.
-// Failures to connect or to get a whole reply throw PeerNetworkError.
+// Failures to connect or to get a whole reply, and a connection on which nothing moved for the
+// stall limit, throw PeerNetworkError of the network kind (tls for a certificate that is not
+// the pinned one).
 QCoro::Task<PutReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
-                                 std::function<void(AbortUpload)> onRequest, Milliseconds connectLimit,
+                                 std::function<void(AbortUpload)> onRequest, UploadLimits limits,
                                  UploadSockets* sockets);
 
 } // namespace dorvo

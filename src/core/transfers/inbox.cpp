@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -65,6 +66,30 @@ QString safeId(QString id)
             c = u'_';
     }
     return id;
+}
+
+// Tells apart the part files of ids that `safeId` maps to the same text, and of different
+// peers: 16 hex digits of the SHA-256 of the three ids, each preceded by its length.
+QString partTag(const QString& peerId, const QString& transferId, const QString& fileId)
+{
+    QByteArray ids;
+    for (const auto& id : {peerId, transferId, fileId}) {
+        const auto utf8 = id.toUtf8();
+        ids += QByteArray::number(utf8.size()) + ':' + utf8;
+    }
+    return sha256Hex(ids).left(16);
+}
+
+// Whether the name ends in "-" + the tag + ".part".
+bool isCurrentPartName(const QString& name)
+{
+    const auto suffix = QStringLiteral(".part");
+    constexpr qsizetype tagLength = 16;
+    if (!name.endsWith(suffix) || name.size() < suffix.size() + tagLength + 1)
+        return false;
+    const auto tag = QStringView(name).chopped(suffix.size()).right(tagLength);
+    const auto hex = [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); };
+    return name[name.size() - suffix.size() - tagLength - 1] == u'-' && std::all_of(tag.begin(), tag.end(), hex);
 }
 
 // Removes all trailing dots and spaces. (Names are made on worker threads too, so no shared
@@ -166,19 +191,21 @@ void Inbox::prepare() const
     QDirIterator entries(parts, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         const auto entry = entries.nextFileInfo();
-        if (!entry.isSymLink() && entry.isFile() && entry.lastModified() < limit)
+        const bool stale = entry.lastModified() < limit || !isCurrentPartName(entry.fileName());
+        if (!entry.isSymLink() && entry.isFile() && stale)
             QFile::remove(entry.filePath()); // a file that stays is tried again at the next start
     }
 }
 
-QString Inbox::part(const QString& transferId, const QString& fileId) const
+QString Inbox::part(const QString& peerId, const QString& transferId, const QString& fileId) const
 {
-    return QDir(partsDir()).filePath(safeId(transferId) + u'-' + safeId(fileId) + QStringLiteral(".part"));
+    return QDir(partsDir()).filePath(safeId(transferId) + u'-' + safeId(fileId) + u'-'
+                                     + partTag(peerId, transferId, fileId) + QStringLiteral(".part"));
 }
 
-void Inbox::discard(const QString& transferId, const QString& fileId)
+void Inbox::discard(const QString& peerId, const QString& transferId, const QString& fileId)
 {
-    const auto path = part(transferId, fileId);
+    const auto path = part(peerId, transferId, fileId);
     _growing.erase(path);
     QFile::remove(path);
 }

@@ -37,14 +37,16 @@ public:
     const QString& dir() const { return _dir; }
     QString partsDir() const;
 
-    // Creates the parts folder and deletes the part files last written more than 3 days ago.
-    // Throws when the parts folder cannot be created or read.
+    // Creates the parts folder and deletes the part files last written more than 3 days ago,
+    // and those named the way of earlier versions (not tied to a peer). Throws when the parts
+    // folder cannot be created or read.
     void prepare() const;
 
-    // Where the bytes of one file of an incoming transfer gather (nothing is created).
-    QString part(const QString& transferId, const QString& fileId) const;
+    // Where the bytes of one file of a peer's incoming transfer gather (nothing is created).
+    // Transfer ids are chosen by each peer, so the name tells peers apart too.
+    QString part(const QString& peerId, const QString& transferId, const QString& fileId) const;
     // Deletes that part file if there is one.
-    void discard(const QString& transferId, const QString& fileId);
+    void discard(const QString& peerId, const QString& transferId, const QString& fileId);
 
     // SHA-256 of the file's contents as 64 lower-case hex digits, read on a worker thread.
     static QCoro::Task<QString> hashOf(QString path);

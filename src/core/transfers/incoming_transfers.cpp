@@ -14,6 +14,23 @@ namespace {
 const QString unknownTransfer = QStringLiteral("Unknown transfer");
 const QString cancelledHere = QStringLiteral("Cancelled on this device");
 
+// Marks a file as being confirmed for as long as it lives.
+class Confirming {
+public:
+    Confirming(std::set<const TransferFile*>& confirming, const TransferFile& file)
+        : _confirming(confirming), _file(&file)
+    {
+        _confirming.insert(_file);
+    }
+    ~Confirming() { _confirming.erase(_file); }
+    Confirming(const Confirming&) = delete;
+    Confirming& operator=(const Confirming&) = delete;
+
+private:
+    std::set<const TransferFile*>& _confirming;
+    const TransferFile* _file;
+};
+
 qint64 lengthOf(const QString& path)
 {
     const QFileInfo info(path);
@@ -69,7 +86,7 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     Json offsets = Json::object();
     for (auto& file : transfer->files) {
         if (!file.done)
-            file.bytes = lengthOf(_links.inbox->part(transfer->transferId, file.id));
+            file.bytes = lengthOf(_links.inbox->part(transfer->peerId, transfer->transferId, file.id));
         offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
     }
     _transfers.noteChanged(transfer);
@@ -88,7 +105,7 @@ IncomingTarget IncomingTransfers::target(const QString& peerId, const QString& t
         throw DorvoException(unknownTransfer, 404);
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
-    return {transfer, &*file, _links.inbox->part(transferId, fileId)};
+    return {transfer, &*file, _links.inbox->part(peerId, transferId, fileId)};
 }
 
 QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
@@ -110,8 +127,23 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     transfer->state = TransferState::verifying;
     _transfers.noteChanged(transfer);
     Q_EMIT changed();
+    const Confirming confirmingFile(_confirming, file);
+    // A cancel may come while the digest is taken or the file is moved: the cancel wins.
+    const auto refuseIfCancelled = [&] {
+        if (transfer->state != TransferState::cancelled)
+            return;
+        _links.inbox->discard(transfer->peerId, transferId, fileId);
+        throw DorvoException(cancelledHere, 410);
+    };
     auto hashing = _links.inbox->digestOf(target.part, file.size);
-    const auto digest = co_await hashing;
+    QString digest;
+    try {
+        digest = co_await hashing;
+    } catch (...) {
+        refuseIfCancelled();
+        throw;
+    }
+    refuseIfCancelled();
     if (digest != sha256) {
         QFile::remove(target.part);
         file.bytes = 0;
@@ -121,7 +153,13 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     }
 
     auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
-    const auto finalPath = co_await landing;
+    QString finalPath;
+    try {
+        finalPath = co_await landing;
+    } catch (...) {
+        refuseIfCancelled();
+        throw;
+    }
     file.path = finalPath;
     file.done = true;
     file.bytes = file.size;
@@ -131,6 +169,11 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
                                                               .at = now()});
     _landed.add({landedFile});
     _links.publish(std::make_shared<FilesLanded>(transfer, std::vector{landedFile}));
+    if (transfer->state == TransferState::cancelled) { // the file landed before the cancel came: it stays
+        _transfers.noteChanged(transfer);
+        Q_EMIT changed();
+        throw DorvoException(cancelledHere, 410);
+    }
     const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
                                      [](const TransferFile& f) { return f.done; });
     transfer->state = allDone ? TransferState::done : TransferState::sending;
@@ -149,8 +192,8 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
             continue;
         incoming->state = TransferState::cancelled;
         for (const auto& file : incoming->files) {
-            if (!file.done)
-                _links.inbox->discard(incoming->transferId, file.id);
+            if (!file.done && !_confirming.contains(&file))
+                _links.inbox->discard(incoming->peerId, incoming->transferId, file.id);
         }
         _transfers.noteChanged(incoming);
         Q_EMIT changed();

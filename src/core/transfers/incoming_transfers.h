@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace dorvo {
 
@@ -62,6 +63,9 @@ private:
     TransferList& _transfers;
     LandedList& _landed;
     Links _links;
+    // Files whose confirm is hashing or landing them right now. A cancel leaves their part
+    // files to that confirm: moving a part file into place must not find it gone halfway.
+    std::set<const TransferFile*> _confirming;
 };
 
 } // namespace dorvo

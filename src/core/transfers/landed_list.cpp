@@ -1,5 +1,6 @@
 #include "core/transfers/landed_list.h"
 
+#include "core/base/deferred_save.h"
 #include "core/base/dorvo_exception.h"
 #include "core/base/json_fields.h"
 #include "core/base/save_file.h"
@@ -12,6 +13,8 @@
 namespace dorvo {
 namespace {
 constexpr size_t landedCap = 200;
+// Landings that come close together (many small files) share one save of the list.
+constexpr std::chrono::milliseconds landedSaveDelay{500};
 
 QString landedFileIn(const QString& home)
 {
@@ -20,9 +23,12 @@ QString landedFileIn(const QString& home)
 } // namespace
 
 LandedList::LandedList(std::function<QString()> home, const std::optional<Inbox>& inbox, QObject* parent)
-    : QObject(parent), _home(std::move(home)), _inbox(inbox)
+    : QObject(parent), _home(std::move(home)), _inbox(inbox),
+      _saving(std::make_unique<DeferredSave>(landedSaveDelay, [this] { save(); }))
 {
 }
+
+LandedList::~LandedList() = default;
 
 void LandedList::save() const
 {
@@ -68,14 +74,15 @@ void LandedList::add(const Files& files)
         _landed.resize(landedCap);
         Q_EMIT filesDropped(int(landedCap));
     }
-    save();
+    _saving->schedule();
 }
 
 void LandedList::clear()
 {
     _landed.clear();
     Q_EMIT cleared();
-    save();
+    _saving->schedule();
+    _saving->flush();
     Q_EMIT changed();
 }
 

@@ -12,6 +12,7 @@
 
 namespace dorvo {
 
+class DeferredSave;
 class Inbox;
 
 // The files that arrived here or were sent from here, newest first, at most 200, mirrored to
@@ -25,12 +26,15 @@ public:
     // `home` gives the application-support folder (empty: nothing is read or written); `inbox`
     // is the owner's inbox, filled in when it starts.
     LandedList(std::function<QString()> home, const std::optional<Inbox>& inbox, QObject* parent = nullptr);
+    ~LandedList() override;
 
     const Files& files() const { return _landed; }
 
     // Reads landed.json; a damaged file leaves the rows read before the damage.
     void load();
-    // Puts the files at the front of the list, keeps the newest 200 and saves the list.
+    // Puts the files at the front of the list and keeps the newest 200. The list is saved
+    // shortly after, together with the landings that follow, and at the latest when the
+    // application quits or the list goes away; clearing saves at once.
     void add(const Files& files);
     void clear();
     // Shows the inbox folder, or a landed file selected in its folder, in the file manager.
@@ -55,6 +59,8 @@ private:
     std::function<QString()> _home;
     const std::optional<Inbox>& _inbox;
     Files _landed;
+    // Last, so that a save still pending when the list goes away finds the rows alive.
+    std::unique_ptr<DeferredSave> _saving;
 };
 
 } // namespace dorvo

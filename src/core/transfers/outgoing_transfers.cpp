@@ -192,8 +192,10 @@ QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer
     const bool sendsBytes = offset < file.size || file.size == 0;
     // Bytes that do not travel still go into the digest; read them off the event loop.
     const auto digestEnd = sendsBytes ? offset : file.size;
-    auto prefix = QtConcurrent::run([body, digestEnd] { body->digestUpTo(digestEnd); });
-    co_await prefix;
+    if (digestEnd > 0) {
+        auto prefix = QtConcurrent::run([body, digestEnd] { body->digestUpTo(digestEnd); });
+        co_await prefix;
+    }
     if (sendsBytes) {
         const Query query{{QStringLiteral("t"), transfer->transferId}, {QStringLiteral("f"), file.id},
                           {QStringLiteral("o"), QString::number(offset)}};
@@ -201,7 +203,14 @@ QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer
             transfer->onCancel = std::move(abort);
         };
         auto sending = _links.client->upload(*peer, body.get(), file.size - offset, keepAbort, query);
-        co_await sending;
+        try {
+            co_await sending;
+        } catch (...) {
+            transfer->onCancel = nullptr;
+            if (body->endedEarly()) // shrunk: the upload failed for want of bytes
+                throw DorvoException(file.name + QStringLiteral(" changed while sending"));
+            throw;
+        }
         transfer->onCancel = nullptr;
     }
     if (body->count() != file.size || !body->sourceEnded())

@@ -41,8 +41,10 @@ qint64 UploadBody::readData(char* data, qint64 maxSize)
         return -1;
     }
     const auto read = _source->read(data, maxSize);
-    if (read <= 0)
+    if (read <= 0) {
+        _endedEarly = read == 0 && _count < _file.size;
         return read;
+    }
     _digest.add(QByteArrayView(data, read));
     _count += read;
     _file.bytes = std::min(_count, _file.size);

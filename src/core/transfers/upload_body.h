@@ -23,6 +23,8 @@ public:
     // Digests whatever the source still holds past the sent bytes; true when it held nothing.
     bool sourceEnded();
 
+    // Whether the source ran out before the file's size: it shrank since it was offered.
+    bool endedEarly() const { return _endedEarly; }
     // Bytes read from the source so far.
     qint64 count() const { return _count; }
     QString digest() { return _digest.hex(); }
@@ -39,6 +41,7 @@ private:
     TransferFile& _file;
     Sha256 _digest;
     qint64 _count = 0;
+    bool _endedEarly = false;
 };
 
 } // namespace dorvo

@@ -1,0 +1,92 @@
+#include "core/transfers/part_writer.h"
+
+#include "core/base/worker.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <stdexcept>
+
+namespace dorvo {
+namespace {
+// Threads of their own: disk writes must not wait behind digests of whole files or picture
+// decoding on the global pool. Uploads run one append at a time each, so a few threads serve
+// many uploads.
+QThreadPool& diskWriters()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(4), true);
+    Q_UNUSED(sized)
+    return pool;
+}
+} // namespace
+
+struct PartWriter::State {
+    QFile file;
+    std::shared_ptr<GrowingDigest> digest;
+    QByteArray buffer;
+    qint64 written = 0;
+};
+
+PartWriter::PartWriter(QString path, std::shared_ptr<GrowingDigest> digest) : _state(std::make_shared<State>())
+{
+    _state->file.setFileName(path);
+    _state->digest = std::move(digest);
+}
+
+PartWriter::~PartWriter() = default;
+
+QCoro::Task<> PartWriter::open()
+{
+    auto opening = onWorker(diskWriters(), [state = _state] {
+        QDir().mkpath(QFileInfo(state->file.fileName()).path());
+        if (!state->file.open(QIODevice::Append | QIODevice::Unbuffered))
+            throw std::runtime_error(state->file.errorString().toStdString());
+        state->written = state->file.size();
+        return true;
+    });
+    co_await opening;
+}
+
+QByteArray& PartWriter::buffer()
+{
+    return _state->buffer;
+}
+
+qint64 PartWriter::written() const
+{
+    return _state->written;
+}
+
+QCoro::Task<bool> PartWriter::flush()
+{
+    if (_state->buffer.isEmpty())
+        co_return true;
+    auto writing = onWorker(diskWriters(), [state = _state] {
+        auto& out = state->buffer;
+        const bool whole = state->file.write(out) == out.size();
+        if (whole) {
+            if (state->digest)
+                state->digest->add(out);
+            platform::startWriteback(state->file.handle(), state->written, out.size());
+            state->written += out.size();
+        }
+        out.resize(0); // keeps the allocation
+        return whole;
+    });
+    co_return co_await writing;
+}
+
+QCoro::Task<> PartWriter::close()
+{
+    auto closing = onWorker(diskWriters(), [state = _state] {
+        state->file.close();
+        return true;
+    });
+    co_await closing;
+}
+
+} // namespace dorvo
