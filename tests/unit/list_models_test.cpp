@@ -223,8 +223,9 @@ private Q_SLOTS:
         QCOMPARE(inserted.size(), 1);
         QCOMPARE(inserted.at(0).at(1).toInt(), 0);
         QCOMPARE(inserted.at(0).at(2).toInt(), 0);
+        // The list tells of the new row first, then of the one the cap pushed out at the bottom.
         QCOMPARE(removed.size(), 1);
-        QCOMPARE(removed.at(0).at(1).toInt(), 199);
+        QCOMPARE(removed.at(0).at(1).toInt(), 200);
         QCOMPARE(reset.size(), 0);
         QCOMPARE(model.rowCount(), 200);
         QCOMPARE(selected.row(), 6);
