@@ -8,6 +8,8 @@
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace dorvo {
 namespace {
 // The part file grows in appends of this size; reading from the network waits meanwhile.
@@ -40,13 +42,13 @@ bool fitsInFile(qint64 have, std::optional<quint64> length, qint64 size)
     return length && have >= 0 && have <= size && *length <= quint64(size - have);
 }
 
-// Before a refusal: a short body is read and dropped, so the connection can carry the next
-// request; a long one (up to 2^64 - 1 bytes may be declared) is left unread and the connection
-// closes after the reply.
-QCoro::Task<> dropBody(HttpExchange& exchange)
+// Before a refusal: a body no longer than `bound` (or than one flush) is read and dropped, so the
+// sender gets the reply and the connection can carry the next request; a longer one (up to
+// 2^64 - 1 bytes may be declared) is left unread and the connection closes after the reply.
+QCoro::Task<> dropBody(HttpExchange& exchange, qint64 bound = 0)
 {
     const auto length = exchange.contentLength();
-    if (length && *length <= quint64(flushBytes)) {
+    if (length && *length <= quint64(std::max<qint64>(bound, flushBytes))) {
         co_await exchange.discardBody();
         co_return;
     }
@@ -191,7 +193,9 @@ QCoro::Task<std::optional<qint64>> DorvoServer::_admitUpload(HttpExchange& excha
 {
     const auto have = lengthOf(target.part);
     if (offset != have) {
-        co_await dropBody(exchange);
+        // A stale upload of this file is no longer than the file: read it all, as its sender
+        // only looks for the reply once the whole body went out.
+        co_await dropBody(exchange, target.file->size);
         _json(exchange, Json{{"error", "offset"}, {"offset", have}}, 409);
         co_return std::nullopt;
     }
