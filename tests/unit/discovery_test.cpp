@@ -62,6 +62,8 @@ private Q_SLOTS:
         QTest::newRow("bad utf-8 id") << QByteArray("{\"dorvo\":1,\"id\":\"\xc3\",\"port\":1}") << QString()
                                       << qint64(0);
         QTest::newRow("empty") << QByteArray() << QString() << qint64(0);
+        QTest::newRow("number beyond a double") << QByteArray(R"({"dorvo":1,"id":"phone","port":1E400})") << QString()
+                                                << qint64(0);
     }
 
     void parsesPresence()

@@ -26,7 +26,8 @@ std::optional<Json> tryParseBoundedJson(const QByteArray& bytes)
         return parseBoundedJson(bytes);
     } catch (const JsonTooDeep&) {
         return std::nullopt;
-    } catch (const Json::parse_error&) {
+    } catch (const Json::exception&) {
+        // Not only parse errors: a number too large for a double is an out_of_range.
         return std::nullopt;
     }
 }
