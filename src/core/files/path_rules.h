@@ -44,8 +44,6 @@ QString lastComponent(const QString& path);
 // `folder` + separator + `name`, in the system's own notation.
 QString nativeJoin(const QString& folder, const QString& name);
 
-// The working folder of the inbox, where part files grow: never shown, sent or changed.
-inline constexpr QLatin1String partsFolderName{".dorvo-parts"};
 // Whether a relative or real path names the parts folder or something inside it.
 bool inPartsFolder(const QString& path);
 

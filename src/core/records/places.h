@@ -6,6 +6,9 @@
 
 namespace dorvo {
 
+// The inbox's working folder, where part files grow: never shown, sent or changed by peers.
+inline constexpr QLatin1String partsFolderName{".dorvo-parts"};
+
 // A folder offered for browsing. The path never leaves this PC.
 struct SharedRoot {
     QString id;

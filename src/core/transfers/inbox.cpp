@@ -4,6 +4,7 @@
 #include "core/base/digest.h"
 #include "platform/platform.h"
 #include "core/base/worker.h"
+#include "core/records/places.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -175,7 +176,7 @@ Inbox::Inbox(QString dir) : _dir(std::move(dir)) {}
 
 QString Inbox::partsDir() const
 {
-    return QDir(_dir).filePath(QStringLiteral(".dorvo-parts"));
+    return QDir(_dir).filePath(partsFolderName);
 }
 
 void Inbox::prepare() const
