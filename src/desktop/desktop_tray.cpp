@@ -101,6 +101,7 @@ void DesktopTray::init()
         });
         _refreshTooltip();
         connect(&_controller, &Dorvo::changed, this, &DesktopTray::_refreshTooltip);
+        connect(_icon.get(), &QSystemTrayIcon::messageClicked, this, &DesktopTray::messageClicked);
         _icon->show();
     } catch (const std::exception& error) {
         _icon.reset();
@@ -117,6 +118,12 @@ void DesktopTray::_refreshTooltip()
     _tooltip = text;
     if (_icon)
         _icon->setToolTip(text);
+}
+
+void DesktopTray::showMessage(const QString& title, const QString& body)
+{
+    if (_icon)
+        _icon->showMessage(title, body, QSystemTrayIcon::Information);
 }
 
 void DesktopTray::show()

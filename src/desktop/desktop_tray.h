@@ -49,9 +49,14 @@ public:
     void quit();
     void onWindowClose();
     void onTrayMenuItemClick(const QString& key);
+    // A balloon from the icon; nothing without a tray.
+    void showMessage(const QString& title, const QString& body);
 
     const QString& tooltip() const { return _tooltip; }
     bool quitting() const { return _quitting; }
+
+Q_SIGNALS:
+    void messageClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

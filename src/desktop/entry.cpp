@@ -8,6 +8,7 @@
 #include "desktop/terminal_qr.h"
 #include "desktop_settings.h"
 #include "desktop_tray.h"
+#include "landing_notices.h"
 #include "platform/platform.h"
 #include "single_instance.h"
 #include "ui/engine_setup.h"
@@ -47,6 +48,20 @@ bool loadScreens(QQuickView& view, const QUrl& root)
     return false;
 }
 
+// Notices of files that land while the person looks elsewhere; "Show in folder" is their action.
+void tellOfLandings(QQuickView& view)
+{
+    auto* sink = makeNoticeSink(&view);
+    QObject::connect(sink, &NoticeSink::activated, sink, [](const QString& path) {
+        try {
+            Dorvo::reveal(path);
+        } catch (const std::exception& error) {
+            logLine(QStringLiteral("Dorvo: could not show the file: ") + QString::fromUtf8(error.what()));
+        }
+    });
+    new LandingNotices(Dorvo::I(), *sink, [&view] { return view.isVisible() && view.isActive(); }, &view);
+}
+
 void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
 {
     // A window without its screens would be blank and could not even be closed.
@@ -60,6 +75,7 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
                            &view);
     DesktopTray::setInstance(tray);
     tray->setWindow(&view);
+    tellOfLandings(view);
 
     // The scene is built; the window is prepared and shown on the next turn of the loop.
     QMetaObject::invokeMethod(

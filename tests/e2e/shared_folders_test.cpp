@@ -4,6 +4,7 @@
 #include "core/base/digest.h"
 #include "core/controller/dorvo.h"
 #include "core/base/dorvo_exception.h"
+#include "core/base/platform_words.h"
 #include "core/transfers/inbox.h"
 #include "core/files/pc_files.h"
 #include "core/link/peer_client.h"
@@ -480,7 +481,7 @@ private Q_SLOTS:
 
         _pc->files()->setRecyclerForTesting([](const std::vector<QString>&) { return false; });
         QCOMPARE(endOf(settle(phone().fsDelete(FakePhone::fsItems({{_share, u"docs/b.txt"_s}})))),
-                 u"409 Windows kept some of those files"_s);
+                 u"409 "_s + localWords("Windows kept some of those files"));
         QVERIFY(QFile::exists(base(QStringLiteral("share/docs/b.txt"))));
     }
 

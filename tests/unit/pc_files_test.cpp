@@ -1,4 +1,5 @@
 #include "core/base/clock.h"
+#include "core/base/platform_words.h"
 #include "core/files/path_rules.h"
 #include "core/files/pc_files.h"
 #include "core/files/thumbs.h"
@@ -800,7 +801,7 @@ private Q_SLOTS:
         QDir::setCurrent(base(QStringLiteral("cwd")));
         const auto text = refusalText([&] { remove({{_share, QStringLiteral("docs/a.txt")}, {_share, QStringLiteral("docs/sub")}}); });
         QDir::setCurrent(workingFolder);
-        QCOMPARE(text, QStringLiteral("Windows kept some of those files"));
+        QCOMPARE(text, localWords("Windows kept some of those files"));
         QCOMPARE(readFile(base(QStringLiteral("share/docs/a.txt"))), QByteArray("content of share/docs/a.txt"));
         QVERIFY(QFileInfo(base(QStringLiteral("share/docs/sub/deep.txt"))).isFile());
         QCOMPARE(QDir(base(QStringLiteral("cwd"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());

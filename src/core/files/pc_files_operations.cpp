@@ -4,6 +4,7 @@
 
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
+#include "core/base/platform_words.h"
 #include "core/files/file_walk.h"
 #include "core/files/path_rules.h"
 #include "core/files/pool_work.h"
@@ -253,7 +254,7 @@ QCoro::Task<Json> PcFiles::deleteItems(std::vector<FsItem> items)
     });
     auto outcome = co_await work;
     if (!outcome.take())
-        refuse("Windows kept some of those files", 409);
+        throw DorvoException(localWords("Windows kept some of those files"), 409);
     co_return Json{{"deleted", items.size()}, {"recycle", true}};
 }
 
