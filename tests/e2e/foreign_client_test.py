@@ -85,7 +85,7 @@ def free_port():
 class Program:
     """`dorvo --headless` with its own data folder and a home whose download folder is temporary."""
 
-    def __init__(self, binary, root):
+    def __init__(self, binary, root, headless=True, extra_env=None, extra_args=()):
         self.data_dir = os.path.join(root, "data")
         self.downloads = os.path.join(root, "downloads")
         self.inbox = os.path.join(self.downloads, "Dorvo")
@@ -93,14 +93,16 @@ class Program:
         home = os.path.join(root, "home")
         runtime = os.path.join(root, "runtime")
         for folder in (home, os.path.dirname(self.config_file), runtime):
-            os.makedirs(folder, mode=0o700)
+            os.makedirs(folder, mode=0o700, exist_ok=True)
         with open(self.config_file, "w", encoding="utf-8") as f:
             f.write('XDG_DOWNLOAD_DIR="%s"\n' % self.downloads)
         env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.dirname(self.config_file),
                    XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_STATE_HOME=os.path.join(home, ".local", "state"), XDG_RUNTIME_DIR=runtime)
+                   XDG_STATE_HOME=os.path.join(home, ".local", "state"), XDG_RUNTIME_DIR=runtime, **(extra_env or {}))
         # The single-running-copy guard gets a port of its own so that parallel runs do not meet.
-        command = [binary, "--headless", "--data-dir", self.data_dir, "--instance-port", str(free_port())]
+        command = [binary, "--data-dir", self.data_dir, "--instance-port", str(free_port()), *extra_args]
+        if headless:
+            command.append("--headless")
         self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.out, self.log = [], []
