@@ -322,7 +322,7 @@ private Q_SLOTS:
         QTest::newRow("oversized header")
             << hello + "X-Padding: " + QByteArray(64 * 1024, 'p') + "\r\nContent-Length: 2\r\n\r\n{}" << 431 << QString();
         QTest::newRow("array body") << hello + "Content-Length: 2\r\n\r\n[]" << 400 << QStringLiteral("Bad request");
-        QTest::newRow("broken json") << hello + "Content-Length: 1\r\n\r\n{" << 500 << QStringLiteral("[json.exception.parse_error");
+        QTest::newRow("broken json") << hello + "Content-Length: 1\r\n\r\n{" << 400 << QStringLiteral("[json.exception.parse_error");
         QTest::newRow("mistyped member") << hello + "Content-Length: 12\r\n\r\n{\"port\":\"1\"}" << 500 << QStringLiteral("missing or invalid \"port\"");
         QTest::newRow("json body too large")
             << hello + "Content-Length: 17000000\r\n\r\n{" << 413 << QStringLiteral("Request body too large");

@@ -190,7 +190,13 @@ QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)
     const auto bytes = co_await exchange.readAll(exchange.authenticated() ? maxAuthenticatedJsonBytes : maxJsonBytes);
     if (bytes.isEmpty())
         co_return Json::object();
-    auto json = parseBoundedJson(bytes);
+    Json json;
+    try {
+        json = parseBoundedJson(bytes);
+    } catch (const Json::exception& e) {
+        // Bytes that are not JSON (text that is not UTF-8 among them) are the sender's fault.
+        throw DorvoException(QString::fromUtf8(e.what()), 400);
+    }
     if (!json.is_object())
         throw DorvoException(QStringLiteral("Bad request"));
     co_return json;
