@@ -228,6 +228,29 @@ private Q_SLOTS:
                  link->pc->me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"));
     }
 
+    // What one phone's open transfers may hold is bounded; a transfer that ends gives its room back.
+    void openFilesOfAPhoneAreBounded()
+    {
+        auto link = startLink();
+        const auto many = [](const char* id, size_t count) {
+            Json files = Json::array();
+            for (size_t i = 0; i < count; ++i)
+                files.push_back(Json{{"id", std::to_string(i)}, {"name", "f" + std::to_string(i)}, {"size", 1}});
+            return Json{{"transferId", id}, {"files", files}};
+        };
+        const size_t half = IncomingTransfers::maxOpenFilesPerPeer / 2 + 1;
+        QVERIFY(call(*link, "/v1/offer", many("first", half)).value);
+        const auto refused = call(*link, "/v1/offer", many("second", half));
+        QCOMPARE(statusOf(refused), 413);
+        QCOMPARE(refused.errorAs<DorvoException>()->message(),
+                 QStringLiteral("Too many files are waiting from this phone. Let a transfer finish first."));
+        QVERIFY(!link->pc->transferList().findIncoming(link->phone->me().id, QStringLiteral("second")));
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("small"), {{"a.txt", 1}})).value);
+
+        QVERIFY(call(*link, "/v1/cancel", Json{{"transferId", "first"}}).value);
+        QVERIFY(call(*link, "/v1/offer", many("second", half)).value);
+    }
+
     void uploadCutOffResumesFromTheFlushedLength()
     {
         auto link = startLink();

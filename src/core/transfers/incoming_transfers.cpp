@@ -13,6 +13,7 @@ namespace dorvo {
 namespace {
 const QString unknownTransfer = QStringLiteral("Unknown transfer");
 const QString cancelledHere = QStringLiteral("Cancelled on this device");
+const QString tooManyWaiting = QStringLiteral("Too many files are waiting from this phone. Let a transfer finish first.");
 
 // Marks a file as being confirmed for as long as it lives.
 class Confirming {
@@ -62,6 +63,8 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     auto transfer = _transfers.findIncoming(peer->id, transferId);
     if (!transfer) {
         auto files = offeredFiles(body);
+        if (_openFiles(peer->id) + files.size() > maxOpenFilesPerPeer)
+            throw DorvoException(tooManyWaiting, 413);
         const auto dest = body.find("dest");
         auto resolving =
             _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
@@ -92,6 +95,16 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     _transfers.noteChanged(transfer);
     Q_EMIT changed();
     co_return Json{{"offsets", offsets}};
+}
+
+size_t IncomingTransfers::_openFiles(const QString& peerId) const
+{
+    size_t count = 0;
+    for (const auto& transfer : _transfers.transfers()) {
+        if (transfer->peerId == peerId && transfer->active() && std::dynamic_pointer_cast<IncomingTransfer>(transfer))
+            count += transfer->files.size();
+    }
+    return count;
 }
 
 IncomingTarget IncomingTransfers::target(const QString& peerId, const QString& transferId, const QString& fileId)

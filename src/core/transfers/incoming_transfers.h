@@ -44,9 +44,14 @@ public:
         std::function<void(DorvoEventPtr)> publish;
     };
 
+    // How many files the open transfers of one phone may hold in all: every file is kept in memory
+    // and looked up on disk at each offer until its transfer ends.
+    static constexpr size_t maxOpenFilesPerPeer = 100'000;
+
     IncomingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent = nullptr);
 
-    // Answers an offer: creates or revives the transfer and tells the offsets held.
+    // Answers an offer: creates or revives the transfer and tells the offsets held. A new transfer
+    // that would take the phone's open files beyond the limit is refused with 413.
     QCoro::Task<Json> offer(std::shared_ptr<Peer> peer, Json body);
     // The transfer, file and part file a request names. Throws 404 and 410 refusals.
     IncomingTarget target(const QString& peerId, const QString& transferId, const QString& fileId);
@@ -60,6 +65,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The files of the peer's incoming transfers that have not ended.
+    size_t _openFiles(const QString& peerId) const;
+
     TransferList& _transfers;
     LandedList& _landed;
     Links _links;
