@@ -3,6 +3,7 @@
 #include "core/controller/dorvo.h"
 #include "core/base/json_parse.h"
 #include "core/base/log.h"
+#include "core/base/worker.h"
 #include "core/link/tls_listener.h"
 #include "platform/platform.h"
 
@@ -12,6 +13,9 @@
 namespace dorvo {
 namespace {
 const QByteArray jsonType = QByteArrayLiteral("application/json; charset=utf-8");
+// Bodies beyond this are parsed on a worker: an offer of many files takes a good part of a
+// second to parse, and other phones' requests must not wait for it.
+constexpr qsizetype parseOnLoopLimit = 64 * 1024;
 
 std::optional<QString> headerText(const HttpExchange& exchange, QByteArrayView name)
 {
@@ -192,7 +196,12 @@ QCoro::Task<Json> DorvoServer::_body(HttpExchange& exchange)
         co_return Json::object();
     Json json;
     try {
-        json = parseBoundedJson(bytes);
+        if (bytes.size() > parseOnLoopLimit) {
+            auto parsing = onWorker([bytes] { return parseBoundedJson(bytes); });
+            json = co_await parsing;
+        } else {
+            json = parseBoundedJson(bytes);
+        }
     } catch (const Json::exception& e) {
         // Bytes that are not JSON (text that is not UTF-8 among them) are the sender's fault.
         throw DorvoException(QString::fromUtf8(e.what()), 400);

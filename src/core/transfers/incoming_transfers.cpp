@@ -1,6 +1,7 @@
 #include "core/transfers/incoming_transfers.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/worker.h"
 #include "core/transfers/inbox.h"
 #include "core/transfers/landed_list.h"
 #include "core/transfers/transfer_list.h"
@@ -86,15 +87,40 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
         transfer->state = TransferState::sending;
     transfer->lastActivity = now();
 
+    auto measuring = _partLengths(transfer);
+    const auto lengths = co_await measuring;
+    if (transfer->state == TransferState::cancelled)
+        throw DorvoException(cancelledHere, 410);
     Json offsets = Json::object();
-    for (auto& file : transfer->files) {
+    for (size_t i = 0; i < transfer->files.size(); ++i) {
+        auto& file = transfer->files[i];
         if (!file.done)
-            file.bytes = lengthOf(_links.inbox->part(transfer->peerId, transfer->transferId, file.id));
+            file.bytes = lengths[i];
         offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
     }
     _transfers.noteChanged(transfer);
     Q_EMIT changed();
     co_return Json{{"offsets", offsets}};
+}
+
+QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr<IncomingTransfer> transfer) const
+{
+    std::vector<QString> parts;
+    parts.reserve(transfer->files.size());
+    for (const auto& file : transfer->files)
+        parts.push_back(file.done ? QString() : _links.inbox->part(transfer->peerId, transfer->transferId, file.id));
+    const auto measure = [parts = std::move(parts)] {
+        std::vector<qint64> lengths;
+        lengths.reserve(parts.size());
+        for (const auto& part : parts)
+            lengths.push_back(part.isEmpty() ? 0 : lengthOf(part));
+        return lengths;
+    };
+    // A few files are looked up at once; many would hold up every other request.
+    if (parts.size() <= 64)
+        co_return measure();
+    auto measuring = onWorker(std::move(measure));
+    co_return co_await measuring;
 }
 
 size_t IncomingTransfers::_openFiles(const QString& peerId) const

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace dorvo {
 
@@ -65,6 +66,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The lengths of the transfer's part files, in the order of its files (0 for files done or
+    // not started); many are looked up on a worker.
+    QCoro::Task<std::vector<qint64>> _partLengths(std::shared_ptr<IncomingTransfer> transfer) const;
     // The files of the peer's incoming transfers that have not ended.
     size_t _openFiles(const QString& peerId) const;
 
