@@ -6,6 +6,8 @@
   scan     what a port scan does (connections closed before their TLS handshake ends, garbage,
            handshakes that stall), then how long GET /v1/info takes on a new connection
   latency  GET /v1/info on new connections (TLS handshake excluded) against requests on a kept one
+  offers   a paired phone offers 60 transfers of 20,000 files each, 4 at a time, while another times
+           its hellos; resident memory before, at the end and after the transfers are cancelled
 
 Usage: server_abuse.py <path to the dorvo program> [memory|scan|latency]...
 Prints figures only; nothing is asserted.
@@ -23,7 +25,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from foreign_client_test import Program, parse_pairing_code  # noqa: E402
+from foreign_client_test import Phone, Program, parse_pairing_code  # noqa: E402
 
 MiB = 1 << 20
 
@@ -170,6 +172,50 @@ def latency(program, port):
     conn.close()
     print("latency: GET /v1/info, median of 20: new connection %.2f ms (%d answered), kept connection %.2f ms"
           % (statistics.median(fresh) if fresh else float("nan"), len(fresh), statistics.median(kept)))
+
+
+def offers(program, port):
+    code = parse_pairing_code(program.pairing_code())
+    phone = Phone(port, code["f"])
+    phone.pair(code["t"], code["i"])
+    time.sleep(1)
+    before = rss_kib(program.proc.pid)
+    files = [{"id": str(i), "name": "photo %05d.jpg" % i, "size": 1000} for i in range(20000)]
+    pending = list(range(60))
+    hellos, statuses, lock = [], [], threading.Lock()
+
+    def offer():
+        while True:
+            with lock:
+                if not pending:
+                    return
+                n = pending.pop()
+            status, _ = phone.call("POST", "/v1/offer", {"transferId": "big-%d" % n, "files": files})
+            statuses.append(status)
+
+    def greet():
+        while pending or any(t.is_alive() for t in offerers):
+            started = time.perf_counter()
+            phone.call("POST", "/v1/hello", {"name": "Python Phone"})
+            hellos.append((time.perf_counter() - started) * 1000)
+            time.sleep(0.05)
+
+    offerers = [threading.Thread(target=offer) for _ in range(4)]
+    greeter = threading.Thread(target=greet)
+    for t in offerers + [greeter]:
+        t.start()
+    for t in offerers + [greeter]:
+        t.join()
+    held = rss_kib(program.proc.pid)
+    for n in range(60):
+        phone.call("POST", "/v1/cancel", {"transferId": "big-%d" % n})
+    time.sleep(3)
+    after = rss_kib(program.proc.pid)
+    replies = {status: statuses.count(status) for status in set(statuses)}
+    print("offers: replies %s; hello median %.1f ms, max %.1f ms (%d hellos); RSS before %.1f MiB, "
+          "with the transfers open %.1f MiB, 3 s after cancelling %.1f MiB"
+          % (replies, statistics.median(hellos), max(hellos), len(hellos), before / 1024, held / 1024, after / 1024))
+    phone.deaf.close()
 
 
 def main():
