@@ -30,6 +30,11 @@ void tuneAllocator();
 // large buffers, such as many request bodies at once). Takes a moment: call it when idle.
 void returnFreeMemory();
 
+// Makes the entries of the folder at `path` (UTF-8) durable, after a file in it was created or
+// renamed; a failure is ignored, as the next save tries again. Windows journals directory
+// changes itself, so there it does nothing.
+void syncFolder(const std::string& path);
+
 // Asks the system to stay awake (true) or lets it sleep again (false). Failures are ignored.
 void keepAwake(bool on);
 

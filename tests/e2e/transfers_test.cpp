@@ -251,6 +251,35 @@ private Q_SLOTS:
         QVERIFY(call(*link, "/v1/offer", many("second", half)).value);
     }
 
+    // After a restart the transfer list is empty: a re-offer must still find what had landed, and
+    // take up what had not, so that no file lands twice.
+    void aRestartRemembersWhatLanded()
+    {
+        auto link = startLink();
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"a.txt", 10}, {"b.txt", 10}})).value);
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, patterned(10)).value);
+        QVERIFY(call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha256Hex(patterned(10)).toStdString()}}).value);
+        QVERIFY(upload(*link, QStringLiteral("t"), QStringLiteral("1"), 0, patterned(10).left(4)).value);
+
+        const auto dataDir = link->folder.path();
+        const auto phoneId = link->phone->me().id;
+        link->pc.reset();
+        QFile journal(dataDir + QStringLiteral("/landing.journal"));
+        QVERIFY(journal.open(QIODevice::Append));
+        journal.write("{\"k\": \"cut sh"); // a crash in the middle of a line
+        journal.close();
+        Dorvo restarted(testConfig(dataDir));
+        QCoro::waitFor(restarted.start());
+        QVERIFY(restarted.ready);
+        const auto phone = restarted.peers().at(phoneId);
+
+        const auto offsets = settle(restarted.incomingOffer(phone, offer(QStringLiteral("t"), {{"a.txt", 10}, {"b.txt", 10}})));
+        QCOMPARE(offsets.value->dump(), std::string("{\"offsets\":{\"0\":10,\"1\":4}}"));
+        QVERIFY(settle(restarted.incomingDone(phone, QStringLiteral("t"), QStringLiteral("0"), QStringLiteral("any"))).value);
+        QCOMPARE(QDir(restarted.inbox->dir()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(restarted.transfers().front()->state, TransferState::sending);
+    }
+
     void uploadCutOffResumesFromTheFlushedLength()
     {
         auto link = startLink();

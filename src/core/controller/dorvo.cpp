@@ -48,6 +48,7 @@ Dorvo::Dorvo(Config config, QObject* parent)
       _landedList([this] { return _home; }, inbox),
       _incoming(_transferList, _landedList,
                 {.inbox = inbox,
+                 .journal = _journal,
                  .dropFolder = [this](std::optional<Json> dest) { return _dropFolder(std::move(dest)); },
                  .publish = publisherOf(this)}),
       _outgoing(_transferList, _landedList,
@@ -100,6 +101,7 @@ QCoro::Task<> Dorvo::start()
         _landedList.load();
         inbox.emplace(_resolveInboxDir());
         inbox->prepare();
+        _journal.emplace(_home + QStringLiteral("/landing.journal"));
 
         logLine(QStringLiteral("Dorvo: starting server"));
         server = std::make_unique<DorvoServer>(*this, _config.firstPort, _config.portCount);

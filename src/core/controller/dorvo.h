@@ -214,6 +214,7 @@ private:
     Pairing _pairing;
     TransferList _transferList;
     LandedList _landedList;
+    std::optional<LandingJournal> _journal; // made at start, beside the inbox
     IncomingTransfers _incoming;
     OutgoingTransfers _outgoing;
 };

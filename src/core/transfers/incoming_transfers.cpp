@@ -6,6 +6,7 @@
 #include "core/transfers/landed_list.h"
 #include "core/transfers/transfer_list.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,14 @@ qint64 lengthOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
+}
+
+// Gives the file the current time as its modification time.
+void touchFile(const QString& path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::Append))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
 }
 
 std::vector<TransferFile> offeredFiles(const Json& body)
@@ -73,6 +82,7 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
         // A second offer may have created the transfer while the destination was checked.
         transfer = _transfers.findIncoming(peer->id, transferId);
         if (!transfer) {
+            _markLanded(peer->id, transferId, files);
             transfer = std::make_shared<IncomingTransfer>(transferId, peer->id, std::move(files),
                                                           target ? target->dir : std::nullopt);
             transfer->saf = target ? target->saf : std::nullopt;
@@ -83,7 +93,11 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     }
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
-    if (transfer->state != TransferState::done)
+    const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
+                                     [](const TransferFile& f) { return f.done; });
+    if (allDone && !transfer->files.empty())
+        transfer->state = TransferState::done;
+    else if (transfer->state != TransferState::done)
         transfer->state = TransferState::sending;
     transfer->lastActivity = now();
 
@@ -121,6 +135,21 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         co_return measure();
     auto measuring = onWorker(std::move(measure));
     co_return co_await measuring;
+}
+
+void IncomingTransfers::_markLanded(const QString& peerId, const QString& transferId,
+                                    std::vector<TransferFile>& files) const
+{
+    if (!_links.journal)
+        return;
+    for (auto& file : files) {
+        // The part file goes only by landing (or a cancel, which no phone follows with an offer).
+        if (_links.journal->contains(peerId, transferId, file.id)
+            && !QFile::exists(_links.inbox->part(peerId, transferId, file.id))) {
+            file.done = true;
+            file.bytes = file.size;
+        }
+    }
 }
 
 size_t IncomingTransfers::_openFiles(const QString& peerId) const
@@ -190,6 +219,13 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
         _transfers.noteChanged(transfer);
         throw DorvoException(QStringLiteral("Checksum mismatch"), 422);
     }
+
+    // Made durable before the move: after a crash at any point from here on, a re-offer finds
+    // either the part file (not landed yet) or the entry without it (landed).
+    touchFile(target.part);
+    auto recording = _links.journal->record(peer->id, transferId, fileId);
+    co_await recording;
+    refuseIfCancelled();
 
     auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
     QString finalPath;

@@ -5,6 +5,7 @@
 #include "core/records/events.h"
 #include "core/records/peer.h"
 #include "core/records/transfer.h"
+#include "core/transfers/landing_journal.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     struct Links {
         // The owner's inbox, filled in when it starts.
         std::optional<Inbox>& inbox;
+        // What was about to land, across restarts; filled in with the inbox.
+        std::optional<LandingJournal>& journal;
         // The folder an offer's "dest" names, or none for the inbox. Throws a 403 refusal when
         // this PC does not take files into its shared folders.
         std::function<QCoro::Task<std::optional<FsDestination>>(std::optional<Json>)> dropFolder;
@@ -69,6 +72,8 @@ private:
     // The lengths of the transfer's part files, in the order of its files (0 for files done or
     // not started); many are looked up on a worker.
     QCoro::Task<std::vector<qint64>> _partLengths(std::shared_ptr<IncomingTransfer> transfer) const;
+    // Marks the files that landed before a restart as done, from the journal.
+    void _markLanded(const QString& peerId, const QString& transferId, std::vector<TransferFile>& files) const;
     // The files of the peer's incoming transfers that have not ended.
     size_t _openFiles(const QString& peerId) const;
 

@@ -200,6 +200,15 @@ void returnFreeMemory()
     malloc_trim(0);
 }
 
+void syncFolder(const std::string& path)
+{
+    const int folder = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
 void shutdownSending(long long socketDescriptor)
 {
     ::shutdown(int(socketDescriptor), SHUT_WR);

@@ -429,4 +429,8 @@ void returnFreeMemory()
     HeapCompact(GetProcessHeap(), 0);
 }
 
+void syncFolder(const std::string&)
+{
+}
+
 } // namespace dorvo::platform

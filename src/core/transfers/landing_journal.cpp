@@ -1,0 +1,91 @@
+#include "core/transfers/landing_journal.h"
+
+#include "core/base/json_parse.h"
+#include "core/base/save_file.h"
+#include "core/base/worker.h"
+#include "platform/platform.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <stdexcept>
+
+namespace dorvo {
+namespace {
+qint64 msOf(Time at)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+}
+
+QByteArray lineOf(const QString& key, Time at)
+{
+    return QByteArray::fromStdString(Json{{"k", key.toStdString()}, {"at", msOf(at)}}.dump()) + '\n';
+}
+} // namespace
+
+LandingJournal::LandingJournal(QString path) : _path(std::move(path))
+{
+    QFile file(_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const auto oldest = now() - lifetime;
+    bool dropped = false;
+    while (!file.atEnd()) {
+        const auto json = tryParseBoundedJson(file.readLine());
+        const auto key = json ? json->find("k") : Json::const_iterator();
+        const auto at = json ? json->find("at") : Json::const_iterator();
+        if (!json || !json->is_object() || key == json->end() || !key->is_string() || at == json->end()
+            || !at->is_number_integer()) {
+            dropped = true; // a line cut short by a crash, or damage: what came before stays
+            break;
+        }
+        const Time when{std::chrono::milliseconds(at->get<qint64>())};
+        if (when < oldest)
+            dropped = true;
+        else
+            _entries.insert(QString::fromStdString(key->get<std::string>()), when);
+    }
+    file.close();
+    if (!dropped)
+        return;
+    QByteArray kept;
+    for (auto entry = _entries.cbegin(); entry != _entries.cend(); ++entry)
+        kept += lineOf(entry.key(), entry.value());
+    try {
+        saveFileAtomically(_path, kept);
+    } catch (const std::exception&) {
+        // The old lines stay; they are read and dropped again at the next start.
+    }
+}
+
+QString LandingJournal::keyOf(const QString& peerId, const QString& transferId, const QString& fileId)
+{
+    // Ids are texts of any content: their lengths keep "a/b" + "c" apart from "a" + "b/c".
+    return QStringLiteral("%1:%2/%3:%4/%5").arg(peerId.size()).arg(peerId).arg(transferId.size()).arg(transferId, fileId);
+}
+
+QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString fileId)
+{
+    const auto key = keyOf(peerId, transferId, fileId);
+    const auto at = now();
+    auto writing = onWorker([path = _path, line = lineOf(key, at)] {
+        QFile file(path);
+        const bool creating = !file.exists();
+        // One write of a whole line in append mode: lines of confirms running at once do not mix.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
+            throw std::runtime_error("could not write " + path.toStdString() + ": " + file.errorString().toStdString());
+        platform::syncFile(path.toStdString());
+        if (creating)
+            platform::syncFolder(QFileInfo(path).absolutePath().toStdString());
+        return true;
+    });
+    co_await writing;
+    _entries.insert(key, at);
+}
+
+bool LandingJournal::contains(const QString& peerId, const QString& transferId, const QString& fileId) const
+{
+    return _entries.contains(keyOf(peerId, transferId, fileId));
+}
+
+} // namespace dorvo

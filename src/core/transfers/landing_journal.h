@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/base/clock.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+
+namespace dorvo {
+
+// Which received files were about to land, by peer, transfer and file id, kept on disk across
+// restarts. An entry is made durable before its part file is moved into place, so after a crash
+// a re-offer can tell a landed file (its part file is gone) from one still to be confirmed (its
+// part file is there), whatever the moment the program stopped.
+//
+// One line of JSON per entry, appended; entries older than two days are dropped when the
+// journal is read at start (part files themselves live three days, and the part file is touched
+// when its entry is made, so an entry always goes before its part file could).
+class LandingJournal {
+public:
+    // Reads the journal at `path`; a missing or damaged file gives the entries read before the damage.
+    explicit LandingJournal(QString path);
+
+    // Appends the entry and waits until it is on the disk (on a worker). Throws std::runtime_error
+    // when it cannot be written: then the file must not land, as a restart could land it twice.
+    QCoro::Task<> record(QString peerId, QString transferId, QString fileId);
+    // Whether the file was about to land when its entry was made.
+    bool contains(const QString& peerId, const QString& transferId, const QString& fileId) const;
+
+    static constexpr auto lifetime = std::chrono::hours(48);
+
+private:
+    static QString keyOf(const QString& peerId, const QString& transferId, const QString& fileId);
+
+    QString _path;
+    QHash<QString, Time> _entries;
+};
+
+} // namespace dorvo
