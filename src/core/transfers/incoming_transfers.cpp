@@ -223,9 +223,9 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     // Made durable before the move: after a crash at any point from here on, a re-offer finds
     // either the part file (not landed yet) or the entry without it (landed).
     touchFile(target.part);
+    // From the entry on the file lands even if a cancel comes meanwhile, as during the move.
     auto recording = _links.journal->record(peer->id, transferId, fileId);
     co_await recording;
-    refuseIfCancelled();
 
     auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
     QString finalPath;
