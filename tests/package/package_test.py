@@ -5,24 +5,21 @@ Usage:
   package_test.py build <build dir> <scratch dir>   make the .deb and check what it holds
   package_test.py run <scratch dir>                 unpack it and run the installed program headless
   package_test.py lintian <scratch dir>             check it with lintian (errors fail, warnings print)
-
-The installed program runs with a home, data folder and single-instance port of its own, so it meets
-neither the user's copy nor other tests running beside it.
 """
 
+import fnmatch
 import glob
 import hashlib
 import os
 import shutil
-import signal
 import socket
 import ssl
 import subprocess
 import sys
-import threading
 import urllib.parse
 
-WAIT_SECONDS = 120  # only a guard against a hung program; nothing is timed
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_under_test import WAIT_SECONDS, Failure, Program, check  # noqa: E402
 
 INSTALLED = [
     "usr/bin/dorvo",
@@ -38,15 +35,6 @@ INSTALLED = [
     "usr/share/doc/dorvo/copyright",
     "usr/share/doc/dorvo/changelog.gz",
 ]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def package(scratch):
@@ -75,78 +63,8 @@ def build(build_dir, scratch):
     names = subprocess.run(["tar", "-t"], input=listing, check=True, capture_output=True).stdout.decode().split("\n")
     names = [name.removeprefix("./") for name in names]
     for pattern in INSTALLED:
-        check(any(glob.fnmatch.fnmatch(name, pattern) for name in names), "the package lacks " + pattern)
+        check(any(fnmatch.fnmatch(name, pattern) for name in names), "the package lacks " + pattern)
     check(not any("/include/" in name or name.endswith(".a") for name in names), "the package holds build files")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def scratch_home(root):
-    """A home with its own XDG folders, and an autostart entry left by a copy somewhere else."""
-    home = os.path.join(root, "home")
-    config = os.path.join(home, ".config")
-    for folder in (config + "/autostart", home + "/.local/share", home + "/Downloads", root + "/runtime"):
-        os.makedirs(folder, mode=0o700)
-    with open(os.path.join(config, "user-dirs.dirs"), "w", encoding="utf-8") as f:
-        f.write('XDG_DOWNLOAD_DIR="%s/Downloads"\n' % home)
-    with open(os.path.join(config, "autostart", "dorvo.desktop"), "w", encoding="utf-8") as f:
-        f.write('[Desktop Entry]\nType=Application\nName=Dorvo\nExec="/old/place/dorvo" --autostart\n')
-    env = {key: value for key, value in os.environ.items()
-           if key not in ("LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QML_IMPORT_PATH", "QML2_IMPORT_PATH")}
-    env.update(HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=home + "/.local/share",
-               XDG_CACHE_HOME=home + "/.cache", XDG_STATE_HOME=home + "/.local/state",
-               XDG_RUNTIME_DIR=root + "/runtime", QT_QPA_PLATFORM="offscreen")
-    return env
-
-
-class Program:
-    """The installed `dorvo --headless`, its standard output and error read as they come."""
-
-    def __init__(self, program, arguments, env):
-        self.proc = subprocess.Popen([program] + arguments, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = []
-        self.changed = threading.Condition()
-        self.ended = 0
-        self.readers = [threading.Thread(target=self._drain, args=(stream,), daemon=True)
-                        for stream in (self.proc.stdout, self.proc.stderr)]
-        for reader in self.readers:
-            reader.start()
-
-    def _drain(self, stream):
-        for raw in stream:
-            with self.changed:
-                self.lines.append(raw.decode("utf-8", "replace").rstrip("\n"))
-                self.changed.notify_all()
-        with self.changed:
-            self.ended += 1
-            self.changed.notify_all()
-
-    def pairing_code(self):
-        prefix = "Pairing code: "
-
-        def found():
-            return next((line[len(prefix):] for line in self.lines if line.startswith(prefix)), None)
-
-        with self.changed:
-            self.changed.wait_for(lambda: found() or self.ended == 2, WAIT_SECONDS)
-            code = found()
-        check(code, "the installed program printed no pairing code:\n" + "\n".join(self.lines))
-        return dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(code).query))
-
-    def terminate(self):
-        self.proc.send_signal(signal.SIGTERM)
-        code = self.proc.wait(WAIT_SECONDS)
-        check(code == 0, "the installed program ended with %d after SIGTERM" % code)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 def answers_https(port, fingerprint):
@@ -175,27 +93,38 @@ def run(scratch):
     subprocess.run(["dpkg", "-x", package(scratch), root], check=True)
     program = os.path.join(root, "usr/bin/dorvo")
     library = glob.glob(os.path.join(root, "usr/lib/**/dorvo/libdorvo_app.so"), recursive=True)[0]
-    env = scratch_home(os.path.join(scratch, "run"))
-    guard = str(free_port())
-    dorvo = Program(program, ["--headless", "--data-dir", os.path.join(scratch, "run/data"),
-                              "--instance-port", guard], env)
+
+    # An autostart entry left by a copy somewhere else; the program points it at itself.
+    home = os.path.join(scratch, "run")
+    shutil.rmtree(home, ignore_errors=True)
+    autostart = os.path.join(home, "config", "autostart", "dorvo.desktop")
+    os.makedirs(os.path.dirname(autostart))
+    with open(autostart, "w", encoding="utf-8") as f:
+        f.write('[Desktop Entry]\nType=Application\nName=Dorvo\nExec="/old/place/dorvo" --autostart\n')
+
+    # Nothing may lead the installed program back to the build tree.
+    unset = {key: None for key in ("LD_LIBRARY_PATH", "QT_PLUGIN_PATH", "QML_IMPORT_PATH", "QML2_IMPORT_PATH")}
+    dorvo = Program(program, home, extra_env=dict(unset, QT_QPA_PLATFORM="offscreen"))
     try:
-        code = dorvo.pairing_code()
+        code = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(dorvo.pairing_code()).query))
         with open("/proc/%d/maps" % dorvo.proc.pid, encoding="utf-8") as maps:
             check(library in maps.read(), "the program did not load its library from the installed place")
         answers_https(int(code["p"]), code["f"])
 
         # A second start finds the running copy, asks it to show itself and ends.
-        second = subprocess.run([program, "--headless", "--data-dir", os.path.join(scratch, "run/second"),
-                                 "--instance-port", guard], env=env, capture_output=True, timeout=WAIT_SECONDS)
+        second = subprocess.run([program, "--headless", "--data-dir", os.path.join(home, "second"),
+                                 "--instance-port", str(dorvo.guard_port)],
+                                env=dorvo.env, capture_output=True, timeout=WAIT_SECONDS)
         check(second.returncode == 0 and dorvo.proc.poll() is None, "a second start did not leave it to the first")
 
-        with open(os.path.join(env["XDG_CONFIG_HOME"], "autostart", "dorvo.desktop"), encoding="utf-8") as f:
+        with open(autostart, encoding="utf-8") as f:
             entry = f.read().split("\n")
         check('Exec="%s" --autostart' % program in entry, "the autostart entry does not start the installed program")
         dorvo.terminate()
-    finally:
+    except BaseException:
         dorvo.kill()
+        sys.stderr.write("--- the program's log ---\n" + "\n".join(dorvo.log[-40:]) + "\n")
+        raise
 
 
 def lintian(scratch):
