@@ -62,7 +62,7 @@ set(CPACK_PACKAGE_DESCRIPTION
     "browse the folders shared with it. Everything travels over HTTPS on the\n"
     "local network.")
 list(JOIN CPACK_PACKAGE_DESCRIPTION "" CPACK_PACKAGE_DESCRIPTION)
-set(CPACK_PACKAGE_CONTACT "Ostrel <dorvo@${DORVO_WEB_HOST}>")
+set(CPACK_PACKAGE_CONTACT "Ostrel <dorvo@ostrel.com>") # as in packaging/debian/changelog
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Dorvo)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
