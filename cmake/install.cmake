@@ -7,7 +7,7 @@
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
 include(GNUInstallDirs)
 
-set(DORVO_APP_ID com.ostrel.Dorvo)
+set(DORVO_APP_ID org.dorvo.Dorvo)
 set(DORVO_RELEASE_DATE 2026-12-15)
 set(DORVO_WEB_HOST ostrel.com CACHE STRING "Host of the maker's web site (release feed, app list, screenshots)")
 
