@@ -20,6 +20,8 @@ packages=(
   dbus qt6-image-formats-plugins
   # cross-compiler for the Windows half of the platform layer; ffmpeg and vips for tests and benchmarks
   g++-mingw-w64-x86-64-posix ffmpeg libvips-tools
+  # the Debian package and its checks; Wine runs the Windows half's test program
+  dpkg-dev file lintian desktop-file-utils appstream wine64
 )
 
 missing=()

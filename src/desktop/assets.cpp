@@ -9,12 +9,19 @@
 
 namespace dorvo {
 
+QString assetsDirFor(const QString& programDir)
+{
+    for (const auto& relative : {QStringLiteral("assets"), QStringLiteral(DORVO_INSTALLED_ASSETS)}) {
+        const QDir candidate(programDir + QLatin1Char('/') + relative);
+        if (candidate.exists())
+            return QDir::cleanPath(candidate.absolutePath());
+    }
+    return QStringLiteral(DORVO_SOURCE_ASSETS);
+}
+
 QString assetsDir()
 {
-    const QDir besideProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/assets"));
-    if (besideProgram.exists())
-        return besideProgram.absolutePath();
-    return QStringLiteral(DORVO_SOURCE_ASSETS);
+    return assetsDirFor(QCoreApplication::applicationDirPath());
 }
 
 QString assetPath(const QString& relative)

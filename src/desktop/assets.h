@@ -4,8 +4,11 @@
 
 namespace dorvo {
 
-// The program's asset folder: "assets" next to the program, else the one of the source tree it
-// was built from.
+// The asset folder of a program in `programDir`: "assets" beside it (a Windows folder), else the
+// installed one (share/dorvo of the same prefix), else the one of the source tree it was built from.
+QString assetsDirFor(const QString& programDir);
+
+// The asset folder of this program.
 QString assetsDir();
 QString assetPath(const QString& relative);
 

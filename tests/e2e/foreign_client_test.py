@@ -15,29 +15,19 @@ import json
 import os
 import random
 import re
-import signal
 import socket
 import ssl
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from program_under_test import WAIT_SECONDS, Failure, Program, check  # noqa: E402
 
 MiB = 1 << 20
 PHONE_NAME = "Python Phone"
 TRANSFER_ID = "py-transfer-1"
-WAIT_SECONDS = 120  # only a guard against a hung program; nothing is timed
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def sha256_of(data):
@@ -75,80 +65,6 @@ def files_to_send(root):
 
 
 # --- the program under test ---------------------------------------------------------------------
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Program:
-    """`dorvo --headless` with its own data folder and a home whose download folder is temporary."""
-
-    def __init__(self, binary, root, headless=True, extra_env=None, extra_args=()):
-        self.data_dir = os.path.join(root, "data")
-        self.downloads = os.path.join(root, "downloads")
-        self.inbox = os.path.join(self.downloads, "Dorvo")
-        self.config_file = os.path.join(root, "config", "user-dirs.dirs")
-        home = os.path.join(root, "home")
-        runtime = os.path.join(root, "runtime")
-        for folder in (home, os.path.dirname(self.config_file), runtime):
-            os.makedirs(folder, mode=0o700, exist_ok=True)
-        with open(self.config_file, "w", encoding="utf-8") as f:
-            f.write('XDG_DOWNLOAD_DIR="%s"\n' % self.downloads)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.dirname(self.config_file),
-                   XDG_DATA_HOME=os.path.join(home, ".local", "share"), XDG_CACHE_HOME=os.path.join(home, ".cache"),
-                   XDG_STATE_HOME=os.path.join(home, ".local", "state"), XDG_RUNTIME_DIR=runtime, **(extra_env or {}))
-        # The single-running-copy guard gets a port of its own so that parallel runs do not meet.
-        command = [binary, "--data-dir", self.data_dir, "--instance-port", str(free_port()), *extra_args]
-        if headless:
-            command.append("--headless")
-        self.proc = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.out, self.log = [], []
-        self._ended = 0
-        self._changed = threading.Condition()
-        self._readers = [threading.Thread(target=self._drain, args=(stream, lines), daemon=True)
-                         for stream, lines in ((self.proc.stdout, self.out), (self.proc.stderr, self.log))]
-        for reader in self._readers:
-            reader.start()
-
-    def _drain(self, stream, lines):
-        for raw in stream:
-            with self._changed:
-                lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
-                self._changed.notify_all()
-        with self._changed:
-            self._ended += 1
-            self._changed.notify_all()
-
-    def pairing_code(self):
-        prefix = "Pairing code: "
-
-        def found():
-            return next((line[len(prefix):] for line in self.out if line.startswith(prefix)), None)
-
-        with self._changed:
-            self._changed.wait_for(lambda: found() or self._ended == 2, WAIT_SECONDS)
-            code = found()
-        check(code, "the program printed no pairing code")
-        return code
-
-    def terminate(self):
-        self.proc.send_signal(signal.SIGTERM)
-        try:
-            code = self.proc.wait(WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise Failure("the program did not end after SIGTERM")
-        for reader in self._readers:
-            reader.join()
-        check(code == 0, "the program ended with exit code %d after SIGTERM" % code)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
 
 def parse_pairing_code(code):
     parts = urllib.parse.urlsplit(code)
