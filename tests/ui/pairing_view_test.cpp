@@ -22,10 +22,12 @@ using namespace dorvo::testing;
 using namespace std::chrono_literals;
 
 namespace {
-// Every item under `root` (itself included) named `name`.
+// Every item under `root` (itself included) named `name`; none under no root.
 QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name)
 {
     QList<QQuickItem*> found;
+    if (!root)
+        return found;
     if (root->objectName() == name)
         found << root;
     for (auto* child : root->childItems())
@@ -201,9 +203,9 @@ private Q_SLOTS:
                       "  property alias dialog: dialog\n"
                       "  DevicesDialog { id: dialog; homeForm: true } }",
                       QUrl());
-        QScopedPointer<QObject> root(sheet.create());
+        auto* root = sheet.create(); // the view owns it
         QVERIFY2(root, qPrintable(sheet.errorString()));
-        home.setContent(QUrl(), &sheet, root.get());
+        home.setContent(QUrl(), &sheet, root);
         home.show();
         QVERIFY(QTest::qWaitForWindowExposed(&home));
         auto* dialog = root->property("dialog").value<QObject*>();
@@ -212,7 +214,6 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTest::qWait(300);
         home.grabWindow().save(QStringLiteral(GRABS_DIR "/devices-home.png"));
-        root.take(); // the view owns it now
     }
 
     // Unpairing tells the phone; once no phone is left the dialog closes and the full pairing
@@ -243,9 +244,9 @@ private Q_SLOTS:
                       "Item { width: 340; height: 400\n"
                       "  PairingView { compact: true; anchors.centerIn: parent } }",
                       QUrl());
-        QScopedPointer<QObject> root(sheet.create());
+        auto* root = sheet.create(); // the view owns it
         QVERIFY2(root, qPrintable(sheet.errorString()));
-        view.setContent(QUrl(), &sheet, root.get());
+        view.setContent(QUrl(), &sheet, root);
         view.resize(340, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -253,7 +254,6 @@ private Q_SLOTS:
         QVERIFY(code);
         QTRY_COMPARE(code->property("text").toString(), Dorvo::I().pairingCode());
         view.grabWindow().save(QStringLiteral(GRABS_DIR "/pairing-compact.png"));
-        root.take();
     }
 
     // Each mode drawn; the liquid stands at the transfer's progress in the accent, and the wave

@@ -11,7 +11,8 @@
 
 namespace dorvo {
 
-// A QR code of `text` filling the item's square, its modules drawn as round dots in `dotColor` on
+// A QR code of `text` filling the item's square, its modules drawn as round dots (the three
+// finder patterns as rounded squares) in `dotColor` on
 // nothing (the item's parent gives the light ground and the quiet zone). Painted at the size the
 // item has on screen, scales of its ancestors included, so it stays sharp however large it is
 // shown. A text that does not fit a QR code draws nothing and leaves `valid` false.

@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls.Basic
+import QtQuick.Controls
 import Dorvo
 
 // The link for people without the phone app: it opens a dialog with a QR code of the app's
