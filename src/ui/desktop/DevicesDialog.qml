@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -50,7 +52,7 @@ Popup {
             close()
     }
 
-    contentItem: RowLayout {
+    RowLayout {
         spacing: 30
 
         ColumnLayout {

@@ -10,8 +10,8 @@ Item {
 
     property bool compact: false
 
-    implicitWidth: form.item ? form.item.implicitWidth : 0
-    implicitHeight: form.item ? form.item.implicitHeight : 0
+    implicitWidth: form.implicitWidth
+    implicitHeight: form.implicitHeight
 
     component Fact: Rectangle {
         id: fact

@@ -37,7 +37,7 @@ Item {
 
     // The wave runs only while it can be seen: with liquid that is not yet full, in a window on
     // screen. An idle, a full or a hidden phone therefore draws no frames.
-    property real phase: 0
+    property real phase
     readonly property bool waving: visible && fill > 0 && fill < 0.999
         && figure.Window.visibility !== Window.Hidden && figure.Window.visibility !== Window.Minimized
     NumberAnimation on phase {

@@ -20,7 +20,7 @@ Item {
     Component.onCompleted: if (visible) PairingInfo.refreshAddresses()
 
     // A 4-second rock, running only while the card can be seen.
-    property real v: 0
+    property real v
     NumberAnimation on v {
         from: 0
         to: 1
