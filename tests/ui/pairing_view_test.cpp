@@ -2,6 +2,7 @@
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/pixels.h"
 #include "support/settle.h"
 #include "ui/common/theme.h"
 #include "ui/desktop/device_rows.h"
@@ -49,23 +50,6 @@ QQuickItem* shownItem(QQuickItem* root, const QString& name)
 QPoint centreOf(QQuickItem* item)
 {
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-}
-
-// How many pixels of the image are close to `argb`.
-int pixelsLike(const QImage& image, quint32 argb)
-{
-    const QColor wanted = QColor::fromRgba(argb);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green())
-                    + std::abs(pixel.blue() - wanted.blue())
-                < 24)
-                ++count;
-        }
-    }
-    return count;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "core/controller/dorvo.h"
 #include "ui/common/theme.h"
 #include "desktop/desktop_settings.h"
+#include "support/pixels.h"
 #include "ui/engine_setup.h"
 
 #include <QDir>
@@ -11,25 +12,7 @@
 #include <QTest>
 
 using namespace dorvo;
-
-namespace {
-// How many pixels of the image are close to `argb`.
-int pixelsLike(const QImage& image, quint32 argb)
-{
-    const QColor wanted = QColor::fromRgba(argb);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green())
-                    + std::abs(pixel.blue() - wanted.blue())
-                < 24)
-                ++count;
-        }
-    }
-    return count;
-}
-} // namespace
+using dorvo::testing::pixelsLike;
 
 // Shows the screens in each state, checks the essentials, and keeps each picture in the build
 // folder for a person to look at.

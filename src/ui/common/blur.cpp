@@ -22,4 +22,16 @@ QImage blurred(const QImage& picture, qreal sigma)
     return out;
 }
 
+QImage blurredFill(const QSize& size, const QPainterPath& shape, const QColor& color, qreal sigma)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape, color);
+    }
+    return blurred(picture, sigma);
+}
+
 } // namespace dorvo

@@ -142,15 +142,8 @@ void TicketShadow::updatePolish()
         update();
         return;
     }
-    QImage picture(size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(reach(), reach() + (_lifted ? 14 : 6));
-        painter.fillPath(ticketPath(ticket, _stubWidth), withOpacity(0xFF000000, _lifted ? 0.55 : 0.35));
-    }
-    _picture = blurred(picture, _lifted ? 18 : 8);
+    const auto outline = ticketPath(ticket, _stubWidth).translated(reach(), reach() + (_lifted ? 14 : 6));
+    _picture = blurredFill(size().toSize(), outline, withOpacity(0xFF000000, _lifted ? 0.55 : 0.35), _lifted ? 18 : 8);
     update();
 }
 

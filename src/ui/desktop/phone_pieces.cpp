@@ -130,16 +130,9 @@ void PhoneGlow::updatePolish()
         update();
         return;
     }
-    QImage picture(size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        constexpr qreal growth = 6;
-        const QRectF grown(reach() - growth, reach() - growth, box.width() + 2 * growth, box.height() + 2 * growth);
-        painter.fillPath(roundedRect(grown, cornerRadius + growth), _color);
-    }
-    _picture = blurred(picture, 30);
+    constexpr qreal growth = 6;
+    const QRectF grown(reach() - growth, reach() - growth, box.width() + 2 * growth, box.height() + 2 * growth);
+    _picture = blurredFill(size().toSize(), roundedRect(grown, cornerRadius + growth), _color, 30);
     update();
 }
 
