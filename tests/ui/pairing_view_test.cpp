@@ -3,6 +3,7 @@
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
 #include "support/pixels.h"
+#include "support/screens.h"
 #include "support/settle.h"
 #include "ui/common/theme.h"
 #include "ui/desktop/device_rows.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
@@ -76,14 +76,7 @@ private Q_SLOTS:
         QCoro::waitFor(_phone.start());
         QCoro::waitFor(_secondPhone.start());
 
-        prepareQmlEngine(*_view.engine());
-        _view.setResizeMode(QQuickView::SizeRootObjectToView);
-        _view.setColor(QColor::fromRgba(palette::background));
-        _view.resize(1240, 780);
-        _view.setSource(rootViewUrl());
-        QCOMPARE(_view.status(), QQuickView::Ready);
-        _view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_view));
+        QVERIFY(showRootView(_view));
     }
 
     void statusLine_data()
@@ -178,20 +171,11 @@ private Q_SLOTS:
         QVERIFY(pixelsLike(titleBarForm, palette::flame) > 50); // the two "Unpair" buttons
 
         QQuickView home;
-        prepareQmlEngine(*home.engine());
-        home.setColor(QColor::fromRgba(palette::background));
-        home.resize(1240, 780);
-        QQmlComponent sheet(home.engine());
-        sheet.setData("import QtQuick\nimport Dorvo\n"
-                      "Item { width: 1240; height: 780\n"
-                      "  property alias dialog: dialog\n"
-                      "  DevicesDialog { id: dialog; homeForm: true } }",
-                      QUrl());
-        auto* root = sheet.create(); // the view owns it
-        QVERIFY2(root, qPrintable(sheet.errorString()));
-        home.setContent(QUrl(), &sheet, root);
-        home.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        auto* root = showSheet(home, "import QtQuick\nimport Dorvo\n"
+                                     "Item { width: 1240; height: 780\n"
+                                     "  property alias dialog: dialog\n"
+                                     "  DevicesDialog { id: dialog; homeForm: true } }");
+        QVERIFY(root);
         auto* dialog = root->property("dialog").value<QObject*>();
         dialog->setProperty("chosenId", _secondPhone.me().id);
         QMetaObject::invokeMethod(dialog, "open");
@@ -221,19 +205,11 @@ private Q_SLOTS:
     void compactCard()
     {
         QQuickView view;
-        prepareQmlEngine(*view.engine());
-        view.setColor(QColor::fromRgba(palette::surface));
-        QQmlComponent sheet(view.engine());
-        sheet.setData("import QtQuick\nimport Dorvo\n"
-                      "Item { width: 340; height: 400\n"
-                      "  PairingView { compact: true; anchors.centerIn: parent } }",
-                      QUrl());
-        auto* root = sheet.create(); // the view owns it
-        QVERIFY2(root, qPrintable(sheet.errorString()));
-        view.setContent(QUrl(), &sheet, root);
-        view.resize(340, 400);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(showSheet(view,
+                          "import QtQuick\nimport Dorvo\n"
+                          "Item { width: 340; height: 400\n"
+                          "  PairingView { compact: true; anchors.centerIn: parent } }",
+                          palette::surface));
         auto* code = shownItem(view.contentItem(), QStringLiteral("qrCode"));
         QVERIFY(code);
         QTRY_COMPARE(code->property("text").toString(), Dorvo::I().pairingCode());

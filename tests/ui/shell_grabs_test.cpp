@@ -2,6 +2,7 @@
 #include "ui/common/theme.h"
 #include "desktop/desktop_settings.h"
 #include "support/pixels.h"
+#include "support/screens.h"
 #include "ui/engine_setup.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 #include <QTest>
 
 using namespace dorvo;
-using dorvo::testing::pixelsLike;
+using namespace dorvo::testing;
 
 // Shows the screens in each state, checks the essentials, and keeps each picture in the build
 // folder for a person to look at.
@@ -27,14 +28,7 @@ private Q_SLOTS:
         Dorvo::Config config;
         config.dataDir = _home.path();
         Dorvo::configureInstance(std::move(config));
-        prepareQmlEngine(*_view.engine());
-        _view.setResizeMode(QQuickView::SizeRootObjectToView);
-        _view.setColor(QColor::fromRgba(palette::background));
-        _view.resize(1240, 780);
-        _view.setSource(rootViewUrl());
-        QCOMPARE(_view.status(), QQuickView::Ready);
-        _view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_view));
+        QVERIFY(showRootView(_view));
     }
 
     void splash()

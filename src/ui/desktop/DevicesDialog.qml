@@ -74,7 +74,8 @@ Popup {
             }
 
             Repeater {
-                model: dialog.rows
+                // No rows while closed: their online dots would animate for nobody.
+                model: dialog.visible ? dialog.rows : []
 
                 delegate: Rectangle {
                     id: row
