@@ -1,6 +1,8 @@
 #include "core/controller/dorvo.h"
 #include "ui/common/theme.h"
 #include "desktop/desktop_settings.h"
+#include "support/pixels.h"
+#include "support/screens.h"
 #include "ui/engine_setup.h"
 
 #include <QDir>
@@ -11,25 +13,7 @@
 #include <QTest>
 
 using namespace dorvo;
-
-namespace {
-// How many pixels of the image are close to `argb`.
-int pixelsLike(const QImage& image, quint32 argb)
-{
-    const QColor wanted = QColor::fromRgba(argb);
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - wanted.red()) + std::abs(pixel.green() - wanted.green())
-                    + std::abs(pixel.blue() - wanted.blue())
-                < 24)
-                ++count;
-        }
-    }
-    return count;
-}
-} // namespace
+using namespace dorvo::testing;
 
 // Shows the screens in each state, checks the essentials, and keeps each picture in the build
 // folder for a person to look at.
@@ -44,14 +28,7 @@ private Q_SLOTS:
         Dorvo::Config config;
         config.dataDir = _home.path();
         Dorvo::configureInstance(std::move(config));
-        prepareQmlEngine(*_view.engine());
-        _view.setResizeMode(QQuickView::SizeRootObjectToView);
-        _view.setColor(QColor::fromRgba(palette::background));
-        _view.resize(1240, 780);
-        _view.setSource(rootViewUrl());
-        QCOMPARE(_view.status(), QQuickView::Ready);
-        _view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&_view));
+        QVERIFY(showRootView(_view));
     }
 
     void splash()

@@ -107,7 +107,7 @@ QCoro::Task<> Dorvo::start()
         server = std::make_unique<DorvoServer>(*this, _config.firstPort, _config.portCount);
         server->start();
 
-        ips = localIPv4s();
+        ips = _localAddresses();
         logLine(QStringLiteral("Dorvo: listening on ") + QString::number(server->port()) + QStringLiteral(" ips=[")
                 + ips.join(QStringLiteral(", ")) + QLatin1Char(']'));
 
@@ -172,6 +172,11 @@ void Dorvo::_onTick()
     _peerSig = signature;
     _transferList.noteProgress(active);
     Q_EMIT changed();
+}
+
+QStringList Dorvo::_localAddresses() const
+{
+    return _config.localAddresses ? _config.localAddresses() : localIPv4s();
 }
 
 QString Dorvo::peerSignature(Time at) const
@@ -276,7 +281,7 @@ void Dorvo::_onAnnounce(const QString& id, const QString& address, qint64 port)
 
 QCoro::Task<> Dorvo::refreshAddresses()
 {
-    ips = localIPv4s();
+    ips = _localAddresses();
     Q_EMIT changed();
     co_return;
 }

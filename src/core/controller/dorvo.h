@@ -60,6 +60,8 @@ public:
         std::chrono::milliseconds retryCap = std::chrono::seconds(8);
         // How often every peer is greeted.
         std::chrono::milliseconds helloInterval = std::chrono::seconds(5);
+        // This PC's LAN addresses, best first; empty means the system's (localIPv4s).
+        std::function<QStringList()> localAddresses;
     };
 
     Dorvo();
@@ -201,6 +203,7 @@ Q_SIGNALS:
 
 private:
     QString peerSignature(Time at) const;
+    QStringList _localAddresses() const;
 
     Config _config;
     QString _home;

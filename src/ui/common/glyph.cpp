@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace dorvo {
@@ -47,16 +48,113 @@ Strokes gear()
     return strokes;
 }
 
+QPainterPath polyline(std::initializer_list<QPointF> points)
+{
+    QPainterPath path(*points.begin());
+    for (auto point = points.begin() + 1; point != points.end(); ++point)
+        path.lineTo(*point);
+    return path;
+}
+
+QPainterPath closed(std::initializer_list<QPointF> points)
+{
+    auto path = polyline(points);
+    path.closeSubpath();
+    return path;
+}
+
+// Part of a circle: `sweep` degrees from `start`, counter-clockwise as seen (0 = three o'clock).
+QPainterPath arc(QPointF centre, qreal radius, qreal start, qreal sweep)
+{
+    const QRectF box(centre - QPointF(radius, radius), QSizeF(2 * radius, 2 * radius));
+    QPainterPath path;
+    path.arcMoveTo(box, start);
+    path.arcTo(box, start, sweep);
+    return path;
+}
+
+// The two short strokes of an arrow's head at `tip`, pointing along `direction` (degrees as seen).
+QPainterPath arrowHead(QPointF tip, qreal direction, qreal length = 4)
+{
+    QPainterPath path;
+    for (const qreal side : {-40.0, 40.0}) {
+        const qreal back = (direction + 180 + side) * std::numbers::pi / 180;
+        path.moveTo(tip);
+        path.lineTo(tip + length * QPointF(std::cos(back), -std::sin(back)));
+    }
+    return path;
+}
+
+QPainterPath folderOutline()
+{
+    return closed({{1.75, 3.75}, {6, 3.75}, {7.5, 5.25}, {14.25, 5.25}, {14.25, 13}, {1.75, 13}});
+}
+
+Strokes refresh()
+{
+    const QPointF centre(8, 8);
+    const qreal radius = 5.25;
+    const qreal end = -30; // the arc runs counter-clockwise from 30 degrees to here
+    const qreal rad = end * std::numbers::pi / 180;
+    const QPointF tip = centre + radius * QPointF(std::cos(rad), -std::sin(rad));
+    return {arc(centre, radius, 30, 300), arrowHead(tip, end + 90, 3.5)};
+}
+
+Strokes cloudOff()
+{
+    QPainterPath cloud;
+    cloud.moveTo(4.5, 12.5);
+    cloud.arcTo(QRectF(2, 7.5, 5, 5), 270, -180);
+    cloud.arcTo(QRectF(5, 4.5, 7, 7), 180, -180);
+    cloud.arcTo(QRectF(9.75, 8, 4.5, 4.5), 90, -180);
+    cloud.closeSubpath();
+    return {cloud, line({2.5, 2.5}, {13.5, 13.5})};
+}
+
+Strokes moon()
+{
+    QPainterPath disc;
+    disc.addEllipse(QPointF(8, 8), 5.75, 5.75);
+    QPainterPath bite;
+    bite.addEllipse(QPointF(11.25, 5.25), 4.75, 4.75);
+    return {disc.subtracted(bite)};
+}
+
+Strokes cross()
+{
+    return {line({4, 4}, {12, 12}), line({12, 4}, {4, 12})};
+}
+
 // Every glyph by name.
 const QHash<QString, Strokes>& glyphs()
 {
     static const QHash<QString, Strokes> table{
         {QStringLiteral("minus"), {line({3.5, 8}, {12.5, 8})}},
+        {QStringLiteral("plus"), {line({8, 3}, {8, 13}), line({3, 8}, {13, 8})}},
         {QStringLiteral("square"), {roundedRect({3.5, 3.5, 9, 9}, 1.5)}},
-        {QStringLiteral("cross"), {line({4, 4}, {12, 12}), line({12, 4}, {4, 12})}},
+        {QStringLiteral("cross"), cross()},
+        {QStringLiteral("close"), cross()},
         {QStringLiteral("devices"),
          {roundedRect({1.25, 2.5, 9.5, 7}, 1.2), line({3.5, 12.75}, {8, 12.75}), roundedRect({11.25, 5.5, 3.75, 8}, 1)}},
         {QStringLiteral("gear"), gear()},
+        {QStringLiteral("wifi"),
+         {arc({8, 12.5}, 3.25, 45, 90), arc({8, 12.5}, 6.5, 45, 90), arc({8, 12.5}, 9.75, 50, 80),
+          circle({8, 12.5}, 0.4)}},
+        {QStringLiteral("lock"), {roundedRect({3.25, 7.25, 9.5, 7}, 1.6), polyline({{5.5, 7.25}, {5.5, 5}}),
+                                  arc({8, 5}, 2.5, 180, -180), polyline({{10.5, 5}, {10.5, 7.25}})}},
+        {QStringLiteral("cloud-off"), cloudOff()},
+        {QStringLiteral("phone"), {roundedRect({4.25, 1.5, 7.5, 13}, 1.8), line({7, 12}, {9, 12})}},
+        {QStringLiteral("arrow"), {line({2.5, 8}, {13, 8}), arrowHead({13, 8}, 0)}},
+        {QStringLiteral("arrow-down"), {line({8, 2.5}, {8, 13}), arrowHead({8, 13}, -90)}},
+        {QStringLiteral("refresh"), refresh()},
+        {QStringLiteral("check"), {polyline({{3, 8.5}, {6.5, 12}, {13, 4.5}})}},
+        {QStringLiteral("moon"), moon()},
+        {QStringLiteral("folder"), {folderOutline()}},
+        {QStringLiteral("move-to-folder"),
+         {folderOutline(), line({5, 9.25}, {10.5, 9.25}), arrowHead({10.5, 9.25}, 0, 2.75)}},
+        {QStringLiteral("sweep"),
+         {line({13, 2.5}, {9.25, 8}), closed({{6.5, 7}, {11.75, 9.75}, {9.25, 14}, {2.25, 12.25}}),
+          line({5.5, 12.9}, {7.5, 9.5})}},
     };
     return table;
 }

@@ -7,7 +7,9 @@
 
 namespace dorvo {
 
-// The title bar's glyphs, drawn as strokes: "devices", "gear", "minus", "square", "cross".
+// The screens' icons, drawn as strokes on a 16-pixel grid scaled to the item: "devices", "gear",
+// "minus", "plus", "square", "cross" (also "close"), "wifi", "lock", "cloud-off", "phone", "arrow",
+// "arrow-down", "refresh", "check", "moon", "folder", "move-to-folder", "sweep".
 class Glyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

@@ -1,12 +1,10 @@
 #include "ticket_pieces.h"
 
 #include "assign_changed.h"
+#include "blur.h"
 #include "ui/common/theme.h"
 #include "ticket_geometry.h"
 
-#include <QGraphicsBlurEffect>
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QPainter>
 
 #include <algorithm>
@@ -35,22 +33,6 @@ void paintPerforation(QPainter* painter, qreal x, qreal height)
     const qreal notch = ticketMetrics(height).notch;
     for (qreal y = 6 + notch; y < height - notch - 4; y += 8)
         painter->drawLine(QPointF(x, y), QPointF(x, y + 3));
-}
-
-// A Gaussian-like blur of the picture by Qt's own blur effect.
-QImage blurred(const QImage& picture, qreal sigma)
-{
-    QGraphicsScene scene;
-    auto* item = scene.addPixmap(QPixmap::fromImage(picture));
-    auto* blur = new QGraphicsBlurEffect;
-    blur->setBlurHints(QGraphicsBlurEffect::QualityHint);
-    blur->setBlurRadius(2 * sigma); // the effect's radius spans about two sigmas
-    item->setGraphicsEffect(blur);
-    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    scene.render(&painter, QRectF(), QRectF(QPointF(0, 0), picture.size()));
-    return out;
 }
 } // namespace
 
@@ -160,15 +142,8 @@ void TicketShadow::updatePolish()
         update();
         return;
     }
-    QImage picture(size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    {
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(reach(), reach() + (_lifted ? 14 : 6));
-        painter.fillPath(ticketPath(ticket, _stubWidth), withOpacity(0xFF000000, _lifted ? 0.55 : 0.35));
-    }
-    _picture = blurred(picture, _lifted ? 18 : 8);
+    const auto outline = ticketPath(ticket, _stubWidth).translated(reach(), reach() + (_lifted ? 14 : 6));
+    _picture = blurredFill(size().toSize(), outline, withOpacity(0xFF000000, _lifted ? 0.55 : 0.35), _lifted ? 18 : 8);
     update();
 }
 

@@ -18,6 +18,7 @@ Item {
             Layout.fillWidth: true
             proView: Shell.proView
             onProViewPicked: pro => Shell.setProView(pro)
+            onDevicesRequested: devices.open()
         }
 
         UpdateBanner {
@@ -49,5 +50,10 @@ Item {
                 source: "DesktopHome.qml"
             }
         }
+    }
+
+    DevicesDialog {
+        id: devices
+        objectName: "devicesDialog"
     }
 }

@@ -1,0 +1,133 @@
+import QtQuick
+import QtQuick.Controls
+import Dorvo
+
+// The link for people without the phone app: it opens a dialog with a QR code of the app's
+// store page and a button that opens the page in the browser.
+Item {
+    id: link
+
+    readonly property string storeUrl: "https://play.google.com/store/apps/details?id=com.ostrel.dorvopro"
+
+    implicitWidth: row.implicitWidth
+    implicitHeight: row.implicitHeight
+
+    Row {
+        id: row
+        spacing: 0
+
+        Glyph {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 16
+            height: 16
+            name: "phone"
+            color: Theme.muted
+        }
+
+        Item { width: 8; height: 1 }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "No Dorvo on your phone yet? "
+            font: Theme.display(14, 450)
+            color: Theme.muted
+        }
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Get it on Google Play"
+            font: Theme.display(14, 650)
+            color: Theme.lime
+        }
+
+        Item { width: 6; height: 1 }
+
+        Glyph {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 15
+            height: 15
+            name: "arrow"
+            color: Theme.lime
+        }
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: store.open()
+    }
+
+    Popup {
+        id: store
+        objectName: "storeDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        padding: 32
+
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
+
+        background: Rectangle {
+            color: Theme.surface
+            radius: 28
+            border.width: 1
+            border.color: Theme.line
+        }
+
+        contentItem: Column {
+            spacing: 12
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Get Dorvo for Android"
+                font: Theme.display(24, 800, 0, 85)
+                color: Theme.text
+            }
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Point your phone camera here."
+                font: Theme.display(14, 400)
+                color: Theme.muted
+            }
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 200
+                height: 200
+                radius: 20
+                color: Theme.text
+
+                QrCode {
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    text: link.storeUrl
+                    dotColor: Theme.background
+                }
+            }
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Then open Dorvo and scan the pairing code."
+                font: Theme.mono(11)
+                color: Theme.muted
+            }
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Open Google Play in the browser"
+                font: Theme.display(14, 650)
+                color: Theme.lime
+
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -6
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: Qt.openUrlExternally(link.storeUrl)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Window
+import Qt5Compat.GraphicalEffects
+import Dorvo
+
+// The code card: the pairing code as a QR code on a lime card that bobs gently, this device's
+// name, and under it the address phones reach this PC at with a button for a fresh code.
+Item {
+    id: sticker
+
+    property real size: 230
+    readonly property real padding: 20
+    readonly property bool hasNetwork: PairingInfo.ips.length > 0
+
+    implicitWidth: card.width
+    implicitHeight: card.height + 26 + addressRow.height
+
+    // Each time the card comes into view, this PC's addresses are read again.
+    onVisibleChanged: if (visible) PairingInfo.refreshAddresses()
+    Component.onCompleted: if (visible) PairingInfo.refreshAddresses()
+
+    // A 4-second rock, running only while the card can be seen.
+    property real v
+    NumberAnimation on v {
+        from: 0
+        to: 1
+        duration: 4000
+        loops: Animation.Infinite
+        running: true
+        paused: !(sticker.visible && sticker.Window.visibility !== Window.Hidden
+                  && sticker.Window.visibility !== Window.Minimized)
+    }
+
+    Item {
+        id: bobber
+        width: card.width
+        height: card.height
+        y: 5 * Math.sin(2 * Math.PI * sticker.v)
+        rotation: (0.012 * Math.sin(2 * Math.PI * sticker.v) - 0.045) * 180 / Math.PI
+        antialiasing: true
+
+        RectangularGlow {
+            x: 0
+            y: 20
+            width: card.width
+            height: card.height
+            glowRadius: 30
+            spread: 0
+            cornerRadius: card.radius + glowRadius
+            color: Qt.rgba(Theme.lime.r, Theme.lime.g, Theme.lime.b, 0.22)
+        }
+
+        Rectangle {
+            id: card
+            objectName: "qrCard"
+            width: sticker.size + 2 * sticker.padding
+            height: sticker.padding + sticker.size + 14 + scanLine.height + sticker.padding - 4
+            radius: 30
+            color: Theme.lime
+            antialiasing: true
+
+            QrCode {
+                id: code
+                objectName: "qrCode"
+                x: sticker.padding
+                y: sticker.padding
+                width: sticker.size
+                height: sticker.size
+                visible: sticker.hasNetwork
+                text: sticker.hasNetwork ? PairingInfo.code : ""
+                dotColor: Theme.background
+            }
+
+            Text {
+                objectName: "noNetwork"
+                visible: !sticker.hasNetwork
+                anchors.centerIn: code
+                text: "No network"
+                font: Theme.display(24, 800)
+                color: Theme.background
+            }
+
+            Item {
+                id: scanLine
+                x: sticker.padding
+                y: code.y + code.height + 14
+                width: sticker.size
+                height: scanMe.implicitHeight
+
+                Text {
+                    id: scanMe
+                    text: "SCAN ME"
+                    font: Theme.mono(12, 800, 2)
+                    color: Theme.background
+                }
+
+                Text {
+                    anchors.right: parent.right
+                    anchors.left: scanMe.right
+                    anchors.leftMargin: 12
+                    horizontalAlignment: Text.AlignRight
+                    text: PairingInfo.deviceName
+                    font: Theme.mono(12, 600)
+                    color: Theme.background
+                    opacity: 0.7
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+
+    Row {
+        id: addressRow
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: card.height + 26
+        spacing: 8
+
+        Text {
+            objectName: "address"
+            anchors.verticalCenter: parent.verticalCenter
+            text: sticker.hasNetwork ? PairingInfo.ips[0] + " · " + PairingInfo.port : "Connect to Wi-Fi or Ethernet"
+            font: Theme.mono(12)
+            color: Theme.muted
+        }
+
+        Item {
+            objectName: "freshCode"
+            width: 26
+            height: 26
+            anchors.verticalCenter: parent.verticalCenter
+
+            Glyph {
+                anchors.centerIn: parent
+                width: 18
+                height: 18
+                name: "refresh"
+                color: Theme.muted
+            }
+
+            MouseArea {
+                id: freshMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: PairingInfo.freshCode()
+            }
+
+            DorvoToolTip {
+                visible: freshMouse.containsMouse
+                text: "Fresh code"
+                y: parent.height + 6
+            }
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/common/theme.h"
+#include "ui/engine_setup.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+namespace dorvo::testing {
+
+// Shows the screens' root in `view` at 1240×780 on the page background; false when it did not
+// load or show.
+inline bool showRootView(QQuickView& view)
+{
+    prepareQmlEngine(*view.engine());
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(QColor::fromRgba(palette::background));
+    view.resize(1240, 780);
+    view.setSource(rootViewUrl());
+    if (view.status() != QQuickView::Ready)
+        return false;
+    view.show();
+    return QTest::qWaitForWindowExposed(&view);
+}
+
+// Shows a QML sheet (an Item of a fixed size, importing what it needs) in `view`, sized to it;
+// the sheet's root object, owned by the view, or null when it did not build or show.
+inline QObject* showSheet(QQuickView& view, const QByteArray& qml, quint32 background = palette::background)
+{
+    prepareQmlEngine(*view.engine());
+    view.setColor(QColor::fromRgba(background));
+    QQmlComponent sheet(view.engine());
+    sheet.setData(qml, QUrl());
+    auto* root = qobject_cast<QQuickItem*>(sheet.create());
+    if (!root) {
+        qWarning("%s", qPrintable(sheet.errorString()));
+        return nullptr;
+    }
+    view.setContent(QUrl(), &sheet, root);
+    view.resize(root->size().toSize());
+    view.show();
+    return QTest::qWaitForWindowExposed(&view) ? root : nullptr;
+}
+
+} // namespace dorvo::testing
