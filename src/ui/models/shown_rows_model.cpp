@@ -1,0 +1,66 @@
+#include "shown_rows_model.h"
+
+namespace dorvo {
+
+ShownRowsModel::ShownRowsModel(QObject* parent)
+    : QSortFilterProxyModel(parent)
+{
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
+                              &QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
+        connect(this, signal, this, &ShownRowsModel::countChanged);
+    connect(this, &QAbstractProxyModel::sourceModelChanged, this, &ShownRowsModel::_onSourceChanged);
+}
+
+void ShownRowsModel::setWhenRole(const QByteArray& role)
+{
+    if (role == _whenRole)
+        return;
+    _whenRole = role;
+    invalidateRowsFilter();
+    Q_EMIT whenRoleChanged();
+}
+
+void ShownRowsModel::setLimit(int limit)
+{
+    if (limit == _limit)
+        return;
+    _limit = limit;
+    invalidateRowsFilter();
+    Q_EMIT limitChanged();
+}
+
+// A row inserted or removed in the source moves the rows after it across the limit; they are
+// looked at again after the proxy has taken the change itself.
+void ShownRowsModel::_onSourceChanged()
+{
+    auto* source = sourceModel();
+    if (!source)
+        return;
+    const auto refilter = [this] {
+        if (_limit >= 0)
+            invalidateRowsFilter();
+    };
+    connect(source, &QAbstractItemModel::rowsInserted, this, refilter);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, refilter);
+    connect(source, &QAbstractItemModel::rowsMoved, this, refilter);
+    invalidateRowsFilter();
+}
+
+int ShownRowsModel::_whenRoleNumber() const
+{
+    if (_whenRole.isEmpty() || !sourceModel())
+        return -1;
+    return sourceModel()->roleNames().key(_whenRole, -1);
+}
+
+bool ShownRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
+{
+    if (_limit >= 0 && sourceRow >= _limit)
+        return false;
+    const int role = _whenRoleNumber();
+    if (role < 0)
+        return _whenRole.isEmpty();
+    return sourceModel()->index(sourceRow, 0, sourceParent).data(role).toBool();
+}
+
+} // namespace dorvo
