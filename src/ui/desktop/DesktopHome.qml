@@ -8,6 +8,7 @@ import Dorvo
 // are sent when the last one lands.
 Item {
     id: home
+    objectName: "desktopHome"
 
     property bool hovering: false
     // While the clock is before this time (ms since the epoch), the phone shows a completed send.
