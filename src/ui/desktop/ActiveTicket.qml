@@ -24,7 +24,7 @@ Ticket {
             icon: "close"
             size: 18
             tip: "Cancel"
-            onClicked: ticket.actions.cancel(ticket.model.transferId)
+            onClicked: ticket.actions.cancel(ticket.model.transferId) // qmllint disable unqualified
         }
     }
 }

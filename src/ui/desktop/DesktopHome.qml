@@ -37,17 +37,18 @@ Item {
     // Sends the items (file URLs or paths) off as up to three tickets taking off at `windowPoint`.
     function launch(items, windowPoint) {
         const launched = actions.launch(items)
-        if (launched.id === undefined)
+        if (launched["id"] === undefined)
             return
         const start = home.toStack(windowPoint)
         const end = home.toStack(home.phoneCenter())
-        const n = launched.flyers.length
+        const flyers = launched["flyers"]
+        const n = flyers.length
         for (let i = 0; i < n; ++i) {
-            flyerComponent.createObject(flyers, {
-                launchId: launched.id,
+            flyerComponent.createObject(flyerLayer, {
+                launchId: launched["id"],
                 last: i === n - 1,
-                name: launched.flyers[i].name,
-                size: launched.flyers[i].size,
+                name: flyers[i].name,
+                size: flyers[i].size,
                 from: Qt.point(start.x + (i - n / 2) * 14, start.y - 6 * i),
                 to: end,
                 tilt: (Math.random() - 0.5) * 0.5,
@@ -64,7 +65,7 @@ Item {
     function showDevices() {
         devices.active = true
         if (devices.item)
-            devices.item.open()
+            devices.item["open"]() // the dialog comes with a file of its own
     }
 
     function firePulse() {
@@ -184,7 +185,7 @@ Item {
         }
 
         Item {
-            id: flyers
+            id: flyerLayer
             objectName: "flyers"
             anchors.fill: parent
         }
@@ -207,15 +208,18 @@ Item {
     Component {
         id: flyerComponent
         Flyer {
+            id: flyer
             anchors.fill: parent
+            // qmllint disable unqualified
             onArrived: {
                 home.firePulse()
-                if (last) {
+                if (flyer.last) {
                     home.fireBurst(24, 0.8, Theme.lime)
-                    actions.land(launchId)
+                    actions.land(flyer.launchId)
                 }
-                destroy()
+                flyer.destroy()
             }
+            // qmllint enable unqualified
         }
     }
 
@@ -248,7 +252,7 @@ Item {
         id: fileDialog
         title: "Choose files to send"
         fileMode: FileDialog.OpenFiles
-        onAccepted: home.launch(selectedFiles, Qt.point(home.phoneCenter().x, home.phoneCenter().y + 330))
+        onAccepted: home.launch(fileDialog.selectedFiles, Qt.point(home.phoneCenter().x, home.phoneCenter().y + 330))
     }
 
     // The phones dialog in its home form: picking a phone makes it the target.

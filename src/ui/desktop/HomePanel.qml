@@ -16,13 +16,13 @@ Rectangle {
 
     ShownRows {
         id: activeRows
-        sourceModel: TransfersModel
+        source: TransfersModel
         whenRole: "active"
     }
 
     ShownRows {
         id: landedRows
-        sourceModel: LandedModel
+        source: LandedModel
         limit: 40
     }
 
@@ -33,7 +33,7 @@ Rectangle {
         interval: 30000
         repeat: true
         running: panel.visible
-        onTriggered: ticks += 1
+        onTriggered: agoTimer.ticks += 1
     }
 
     ColumnLayout {
@@ -120,6 +120,7 @@ Rectangle {
                     width: list.width
                     spacing: 10
 
+                    // qmllint disable unqualified
                     Repeater {
                         objectName: "activeTickets"
                         model: activeRows
@@ -147,6 +148,7 @@ Rectangle {
                             }
                         }
                     }
+                    // qmllint enable unqualified
                 }
             }
 

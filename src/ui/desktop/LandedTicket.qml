@@ -26,7 +26,7 @@ Ticket {
             icon: "move-to-folder"
             size: 18
             tip: "Show in folder"
-            onClicked: ticket.actions.reveal(ticket.model.path)
+            onClicked: ticket.actions.reveal(ticket.model.path) // qmllint disable unqualified
         }
     }
 

@@ -8,6 +8,7 @@
 #include "core/transfers/send_sources.h"
 #include "platform/platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -222,6 +223,7 @@ void HomeActions::land(int launchId)
     Q_EMIT changed();
 }
 
+// Runs from the destructor too: never throws.
 void HomeActions::_send(Launch launch)
 {
     auto& controller = Dorvo::I();
@@ -230,7 +232,11 @@ void HomeActions::_send(Launch launch)
         logLine(QStringLiteral("Dorvo: files for a phone no longer paired were not sent"));
         return;
     }
-    controller.send(peer->second, std::move(launch.sources));
+    try {
+        controller.send(peer->second, std::move(launch.sources));
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Dorvo: could not send: ") + QString::fromStdString(error.what()));
+    }
 }
 
 void HomeActions::cancel(const QString& transferId)

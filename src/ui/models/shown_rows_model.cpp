@@ -5,10 +5,16 @@ namespace dorvo {
 ShownRowsModel::ShownRowsModel(QObject* parent)
     : QSortFilterProxyModel(parent)
 {
-    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
-                              &QAbstractItemModel::modelReset, &QAbstractItemModel::layoutChanged})
-        connect(this, signal, this, &ShownRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsInserted, this, &ShownRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, &ShownRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &ShownRowsModel::countChanged);
+    connect(this, &QAbstractItemModel::layoutChanged, this, &ShownRowsModel::countChanged);
     connect(this, &QAbstractProxyModel::sourceModelChanged, this, &ShownRowsModel::_onSourceChanged);
+}
+
+void ShownRowsModel::setSource(QObject* source)
+{
+    setSourceModel(qobject_cast<QAbstractItemModel*>(source));
 }
 
 void ShownRowsModel::setWhenRole(const QByteArray& role)

@@ -16,6 +16,8 @@ class ShownRowsModel : public QSortFilterProxyModel {
     Q_PROPERTY(QByteArray whenRole READ whenRole WRITE setWhenRole NOTIFY whenRoleChanged)
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // The source as QML names it; the list models' template base is unknown to QML's tools.
+    Q_PROPERTY(QObject* source READ sourceModel WRITE setSource NOTIFY sourceModelChanged)
 
 public:
     explicit ShownRowsModel(QObject* parent = nullptr);
@@ -25,6 +27,8 @@ public:
     int limit() const { return _limit; }
     void setLimit(int limit);
     int count() const { return rowCount(); }
+    // Takes `source` as the source model when it is a list model.
+    void setSource(QObject* source);
 
 Q_SIGNALS:
     void whenRoleChanged();
