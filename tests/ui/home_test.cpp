@@ -143,6 +143,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(actions()->progress() > 0.1 || !transfer->active(), 20000);
         const auto shown = actions()->progress();
         QVERIFY2(shown < 1, "the transfer ended before it could be seen");
+        QTest::qWait(250); // the screen reads the progress at the controller's next notice
         QCOMPARE(repeater("activeTickets")->property("count").toInt(), 1);
         grab(QStringLiteral("home-%1.png").arg(mode));
         QTRY_VERIFY_WITH_TIMEOUT(!transfer->active(), 60000);
@@ -171,6 +172,7 @@ private Q_SLOTS:
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(&_view, &leave);
         QTRY_COMPARE(mode(), QStringLiteral("landed"));
+        QTest::qWait(250); // the drop hint fades out
         grab(QStringLiteral("home-landed.png"));
         QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("idle"), 5000);
     }
@@ -250,11 +252,11 @@ private:
     QQuickItem* home() const { return _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("desktopHome")); }
     HomeActions* actions() const { return home()->findChild<HomeActions*>(); }
     QString mode() const { return home() ? actions()->mode() : QString(); }
-    QObject* repeater(const QString& name) const { return home()->findChild<QObject*>(name); }
+    QObject* repeater(const char* name) const { return home()->findChild<QObject*>(QString::fromLatin1(name)); }
 
-    QString textOf(const QString& name) const
+    QString textOf(const char* name) const
     {
-        auto* item = home()->findChild<QQuickItem*>(name);
+        auto* item = home()->findChild<QQuickItem*>(QString::fromLatin1(name));
         return item ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
     }
 
@@ -309,7 +311,8 @@ private:
 
     void grab(const QString& fileName)
     {
-        _view.grabWindow().save(QStringLiteral(GRABS_DIR "/") + fileName);
+        const auto image = _view.grabWindow();
+        QVERIFY2(image.save(QStringLiteral(GRABS_DIR "/") + fileName), qPrintable(fileName));
     }
 
     QTemporaryDir _data;

@@ -9,7 +9,6 @@ ShownRowsModel::ShownRowsModel(QObject* parent)
     connect(this, &QAbstractItemModel::rowsRemoved, this, &ShownRowsModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &ShownRowsModel::countChanged);
     connect(this, &QAbstractItemModel::layoutChanged, this, &ShownRowsModel::countChanged);
-    connect(this, &QAbstractProxyModel::sourceModelChanged, this, &ShownRowsModel::_onSourceChanged);
 }
 
 void ShownRowsModel::setSource(QObject* source)
@@ -36,20 +35,24 @@ void ShownRowsModel::setLimit(int limit)
 }
 
 // A row inserted or removed in the source moves the rows after it across the limit; they are
-// looked at again after the proxy has taken the change itself.
-void ShownRowsModel::_onSourceChanged()
+// looked at again after the proxy has taken the change itself, which it is told of first.
+void ShownRowsModel::setSourceModel(QAbstractItemModel* source)
 {
-    auto* source = sourceModel();
-    if (!source)
-        return;
-    const auto refilter = [this] {
-        if (_limit >= 0)
-            invalidateRowsFilter();
-    };
-    connect(source, &QAbstractItemModel::rowsInserted, this, refilter);
-    connect(source, &QAbstractItemModel::rowsRemoved, this, refilter);
-    connect(source, &QAbstractItemModel::rowsMoved, this, refilter);
+    for (const auto& watch : std::as_const(_sourceWatch))
+        disconnect(watch);
+    _sourceWatch.clear();
+    QSortFilterProxyModel::setSourceModel(source);
+    if (source) {
+        const auto refilter = [this] {
+            if (_limit >= 0)
+                invalidateRowsFilter();
+        };
+        _sourceWatch << connect(source, &QAbstractItemModel::rowsInserted, this, refilter)
+                     << connect(source, &QAbstractItemModel::rowsRemoved, this, refilter)
+                     << connect(source, &QAbstractItemModel::rowsMoved, this, refilter);
+    }
     invalidateRowsFilter();
+    Q_EMIT sourceChanged();
 }
 
 int ShownRowsModel::_whenRoleNumber() const

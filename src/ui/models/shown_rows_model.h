@@ -17,7 +17,7 @@ class ShownRowsModel : public QSortFilterProxyModel {
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     // The source as QML names it; the list models' template base is unknown to QML's tools.
-    Q_PROPERTY(QObject* source READ sourceModel WRITE setSource NOTIFY sourceModelChanged)
+    Q_PROPERTY(QObject* source READ sourceModel WRITE setSource NOTIFY sourceChanged)
 
 public:
     explicit ShownRowsModel(QObject* parent = nullptr);
@@ -29,22 +29,24 @@ public:
     int count() const { return rowCount(); }
     // Takes `source` as the source model when it is a list model.
     void setSource(QObject* source);
+    void setSourceModel(QAbstractItemModel* source) override;
 
 Q_SIGNALS:
     void whenRoleChanged();
     void limitChanged();
     void countChanged();
+    void sourceChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
-    void _onSourceChanged();
     // The number of the role named `whenRole` in the source, or -1.
     int _whenRoleNumber() const;
 
     QByteArray _whenRole;
     int _limit = -1;
+    QList<QMetaObject::Connection> _sourceWatch;
 };
 
 } // namespace dorvo
