@@ -63,9 +63,10 @@ Item {
     }
 
     function showDevices() {
-        devices.active = true
         if (devices.item)
             devices.item["open"]() // the dialog comes with a file of its own
+        else
+            devices.active = true // opens it once loaded
     }
 
     function firePulse() {
