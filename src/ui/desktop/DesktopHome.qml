@@ -37,15 +37,15 @@ Item {
     // Sends the items (file URLs or paths) off as up to three tickets taking off at `windowPoint`.
     function launch(items, windowPoint) {
         const launched = actions.launch(items)
-        if (launched["id"] === undefined)
+        if (launched.id === undefined)
             return
         const start = home.toStack(windowPoint)
         const end = home.toStack(home.phoneCenter())
-        const flyers = launched["flyers"]
+        const flyers = launched.flyers
         const n = flyers.length
         for (let i = 0; i < n; ++i) {
             flyerComponent.createObject(flyerLayer, {
-                launchId: launched["id"],
+                launchId: launched.id,
                 last: i === n - 1,
                 name: flyers[i].name,
                 size: flyers[i].size,
@@ -64,9 +64,14 @@ Item {
 
     function showDevices() {
         if (devices.item)
-            devices.item["open"]() // the dialog comes with a file of its own
+            home.open(devices.item)
         else
             devices.active = true // opens it once loaded
+    }
+
+    // Opens a dialog that comes with a file of its own.
+    function open(dialog) {
+        dialog.open()
     }
 
     function firePulse() {

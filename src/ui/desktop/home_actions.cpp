@@ -195,21 +195,21 @@ bool HomeActions::hasLocalFiles(const QVariantList& items)
     return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return QFileInfo::exists(path); });
 }
 
-QVariantMap HomeActions::launch(const QVariantList& items)
+QVariant HomeActions::launch(const QVariantList& items)
 {
     const auto target = _target();
     if (!target)
-        return {};
+        return QVariantMap();
     auto sources = sourcesFromPaths(localPathsOf(items));
     if (sources.empty())
-        return {};
+        return QVariantMap();
     QVariantList flyers;
     for (size_t i = 0; i < sources.size() && i < size_t(maxFlyers); ++i)
         flyers << QVariantMap{{QStringLiteral("name"), sources[i].name}, {QStringLiteral("size"), sources[i].size}};
     const int id = _nextLaunch++;
     _launches.emplace(id, Launch{target->id, std::move(sources)});
     Q_EMIT changed();
-    return {{QStringLiteral("id"), id}, {QStringLiteral("flyers"), flyers}};
+    return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("flyers"), flyers}};
 }
 
 void HomeActions::land(int launchId)

@@ -86,8 +86,8 @@ public:
     // Turns the items (local file URLs or paths; folders give all their files) into sources at
     // once and keeps them for the target of this moment. Returns {"id", "flyers": [{"name",
     // "size"}, …]} with a ticket for each of the first three sources, or an empty map when there
-    // is no target or nothing to send.
-    Q_INVOKABLE QVariantMap launch(const QVariantList& items);
+    // is no target or nothing to send. (A variant, so QML's tools let the screen read its keys.)
+    Q_INVOKABLE QVariant launch(const QVariantList& items);
     // The last ticket of the launch reached the phone: sends all its sources. Once per launch.
     Q_INVOKABLE void land(int launchId);
 

@@ -11,9 +11,9 @@ ShownRowsModel::ShownRowsModel(QObject* parent)
     connect(this, &QAbstractItemModel::layoutChanged, this, &ShownRowsModel::countChanged);
 }
 
-void ShownRowsModel::setSource(QObject* source)
+void ShownRowsModel::setSource(const QVariant& source)
 {
-    setSourceModel(qobject_cast<QAbstractItemModel*>(source));
+    setSourceModel(qobject_cast<QAbstractItemModel*>(source.value<QObject*>()));
 }
 
 void ShownRowsModel::setWhenRole(const QByteArray& role)

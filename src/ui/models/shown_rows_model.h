@@ -16,8 +16,9 @@ class ShownRowsModel : public QSortFilterProxyModel {
     Q_PROPERTY(QByteArray whenRole READ whenRole WRITE setWhenRole NOTIFY whenRoleChanged)
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY limitChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    // The source as QML names it; the list models' template base is unknown to QML's tools.
-    Q_PROPERTY(QObject* source READ sourceModel WRITE setSource NOTIFY sourceChanged)
+    // The source as QML names it, any list model; a variant because the list models' template
+    // base is unknown to QML's tools, which then refuse them as models or objects.
+    Q_PROPERTY(QVariant source READ source WRITE setSource NOTIFY sourceChanged)
 
 public:
     explicit ShownRowsModel(QObject* parent = nullptr);
@@ -27,8 +28,9 @@ public:
     int limit() const { return _limit; }
     void setLimit(int limit);
     int count() const { return rowCount(); }
-    // Takes `source` as the source model when it is a list model.
-    void setSource(QObject* source);
+    QVariant source() const { return QVariant::fromValue<QObject*>(sourceModel()); }
+    // Takes `source` as the source model when it holds a list model.
+    void setSource(const QVariant& source);
     void setSourceModel(QAbstractItemModel* source) override;
 
 Q_SIGNALS:
