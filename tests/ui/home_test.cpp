@@ -112,6 +112,7 @@ private Q_SLOTS:
         Q_EMIT Dorvo::I().changed();
         QTRY_COMPARE(mode(), QStringLiteral("offline"));
         QCOMPARE(textOf("statusLine"), QStringLiteral("NOT SEEN · OPEN DORVO ON YOUR PHONE"));
+        QTest::qWait(700); // the glow dims
         grab(QStringLiteral("home-offline.png"));
         setClockForTesting({});
         Q_EMIT Dorvo::I().changed();
