@@ -73,6 +73,10 @@ void openFolder(const std::string& path);
 // for it; throws std::runtime_error when it cannot be started.
 void reveal(const std::string& path);
 
+// Opens the file with the program the system associates with it. Does not wait for it; throws
+// std::runtime_error when that cannot be started.
+void openFile(const std::string& path);
+
 enum class MoveOutcome {
     moved,
     targetExists, // something (file, folder, link) is already at the target; nothing moved

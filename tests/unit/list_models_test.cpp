@@ -1,6 +1,7 @@
 #include "ui/models/landed_list_model.h"
 #include "ui/models/peer_list_model.h"
 #include "ui/models/record_list_model.h"
+#include "ui/models/shown_rows_model.h"
 #include "ui/models/transfer_list_model.h"
 
 #include "core/controller/dorvo.h"
@@ -236,6 +237,64 @@ private Q_SLOTS:
         controller.landedList().clear();
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(reset.size(), 0);
+    }
+
+    // The panel shows the newest 40 landed files: a landing past that pushes the oldest shown
+    // one out, and the rows that stay keep their identity.
+    void shownRowsKeepTheFirstOnes()
+    {
+        Dorvo controller(config());
+        std::vector<std::shared_ptr<LandedFile>> files;
+        for (int i = 0; i < 45; ++i)
+            files.push_back(landedFile(i));
+        controller.landedList().add(files);
+        LandedListModel landed(controller);
+        ShownRowsModel shown;
+        QAbstractItemModelTester tester(&shown, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        shown.setSourceModel(&landed);
+        shown.setLimit(40);
+        QCOMPARE(shown.count(), 40);
+        QPersistentModelIndex first = shown.index(0, 0);
+        QSignalSpy reset(&shown, &QAbstractItemModel::modelReset);
+
+        controller.landedList().add({landedFile(1000)});
+        QCOMPARE(shown.count(), 40);
+        QCOMPARE(shown.index(0, 0).data(LandedListModel::NameRole).toString(), QStringLiteral("file 1000.txt"));
+        QCOMPARE(shown.index(39, 0).data(LandedListModel::NameRole).toString(), QStringLiteral("file 38.txt"));
+        QCOMPARE(first.row(), 1);
+        QCOMPARE(reset.size(), 0);
+
+        controller.landedList().clear();
+        QCOMPARE(shown.count(), 0);
+    }
+
+    // The panel's active tickets: a transfer leaves them when it ends, and one that names no
+    // current file any more shows its last.
+    void shownRowsFollowARole()
+    {
+        Dorvo controller(config());
+        TransferListModel transfers(controller);
+        ShownRowsModel active;
+        QAbstractItemModelTester tester(&active, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        active.setSourceModel(&transfers);
+        active.setWhenRole("active");
+        const auto running = incoming(QStringLiteral("T1"));
+        const auto ended = incoming(QStringLiteral("T2"));
+        ended->state = TransferState::done;
+        addTransfer(controller, running);
+        addTransfer(controller, ended);
+        QCOMPARE(active.count(), 1);
+        QCOMPARE(active.index(0, 0).data(TransferListModel::IdRole).toString(), QStringLiteral("T1"));
+
+        running->state = TransferState::verifying;
+        running->files[0].done = true;
+        Q_EMIT controller.changed();
+        QCOMPARE(active.index(0, 0).data(TransferListModel::CurrentFileRole).toString(), QStringLiteral("a.jpg"));
+        QCOMPARE(active.index(0, 0).data(TransferListModel::FilesDoneRole).toInt(), 1);
+
+        running->state = TransferState::failed;
+        Q_EMIT controller.changed();
+        QCOMPARE(active.count(), 0);
     }
 
     void peersFollowTheController()

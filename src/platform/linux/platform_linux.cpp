@@ -283,6 +283,11 @@ void reveal(const std::string& path)
     askFileManager(QStringLiteral("ShowItems"), file, QFileInfo(file).absolutePath());
 }
 
+void openFile(const std::string& path)
+{
+    openWithDefaultHandler(QString::fromStdString(path));
+}
+
 MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
 {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)

@@ -316,6 +316,13 @@ void reveal(const std::string& path)
     startExplorer(L"/select,\"" + windowsPath(path) + L"\"");
 }
 
+void openFile(const std::string& path)
+{
+    // Explorer given a path as its only argument opens a file with the associated program as it
+    // opens a folder.
+    openFolder(path);
+}
+
 MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
 {
     const auto target = windowsPath(to);

@@ -73,11 +73,17 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const
         return transfer->active();
     case FileCountRole:
         return int(transfer->files.size());
+    case FilesDoneRole:
+        return int(std::count_if(transfer->files.begin(), transfer->files.end(),
+                                 [](const TransferFile& file) { return file.done; }));
     case Qt::DisplayRole:
     case CurrentFileRole: {
+        // The first file not done yet; once all are, the last one.
         const auto current = std::find_if(transfer->files.begin(), transfer->files.end(),
                                           [](const TransferFile& file) { return !file.done; });
-        return current == transfer->files.end() ? QVariant() : QVariant(current->name);
+        if (current != transfer->files.end())
+            return current->name;
+        return transfer->files.empty() ? QVariant() : QVariant(transfer->files.back().name);
     }
     case TotalBytesRole:
         return transfer->totalBytes();
@@ -96,7 +102,7 @@ QHash<int, QByteArray> TransferListModel::roleNames() const
 {
     return {{IdRole, "transferId"},     {PeerIdRole, "peerId"},       {OutgoingRole, "outgoing"},
             {StateRole, "state"},       {ErrorRole, "error"},         {ActiveRole, "active"},
-            {FileCountRole, "fileCount"}, {CurrentFileRole, "currentFile"}, {TotalBytesRole, "totalBytes"},
+            {FileCountRole, "fileCount"}, {FilesDoneRole, "filesDone"}, {CurrentFileRole, "currentFile"}, {TotalBytesRole, "totalBytes"},
             {DoneBytesRole, "doneBytes"}, {ProgressRole, "progress"},   {SpeedRole, "speed"}};
 }
 

@@ -30,6 +30,7 @@ public:
         ErrorRole,
         ActiveRole,
         FileCountRole,
+        FilesDoneRole,
         CurrentFileRole,
         TotalBytesRole,
         DoneBytesRole,

@@ -1,0 +1,326 @@
+// The home screen in the real window, against the process-wide controller and fake phones over
+// HTTPS on loopback: drops, flyers, sends, the phone figure's mode, the panel. Each state the
+// screen can be in is also written to grabs/ of this build folder for a person to look at.
+
+#include "core/controller/dorvo.h"
+#include "core/transfers/send_sources.h"
+#include "desktop/desktop_settings.h"
+#include "support/fake_phone.h"
+#include "support/settle.h"
+#include "ui/desktop/home_actions.h"
+#include "ui/engine_setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QPointer>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dorvo;
+using namespace dorvo::testing;
+using namespace std::chrono_literals;
+
+class HomeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
+        seedIdentity(_data.path());
+        DesktopSettings::configureInstance(_data.path());
+        Dorvo::configureInstance(testConfig(_data.path()));
+        QCoro::waitFor(Dorvo::I().start());
+        QVERIFY(Dorvo::I().ready);
+        _phone = pairedPhone(QStringLiteral("Pixel"));
+
+        prepareQmlEngine(*_view.engine());
+        _view.setResizeMode(QQuickView::SizeRootObjectToView);
+        _view.resize(1240, 780);
+        _view.setSource(rootViewUrl());
+        QCOMPARE(_view.status(), QQuickView::Ready);
+        _view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&_view));
+    }
+
+    // Every test starts on the home screen with the phone online, nothing moving, nothing listed.
+    void init()
+    {
+        DesktopSettings::I().setProView(false);
+        QTRY_VERIFY(home() && home()->isVisible() && qFuzzyCompare(slot()->opacity(), 1.0));
+        QTRY_VERIFY(Dorvo::I().activeTransfers().empty());
+        QVERIFY(settle(Dorvo::I().hello(phoneOnPc(*_phone))).value.value_or(false));
+        Dorvo::I().clearLanded();
+        QTRY_COMPARE(mode(), QStringLiteral("idle"));
+    }
+
+    void fiveFilesFlyAsThreeTicketsAndOneSend()
+    {
+        const auto paths = makeFiles({"a.jpg", "b.pdf", "c.mp3", "d.zip", "e.txt"});
+        const auto sentBefore = Dorvo::I().transfers().size();
+        drop(paths, {500, 400});
+        QCOMPARE(flyers().size(), 3);
+        QCOMPARE(Dorvo::I().transfers().size(), sentBefore); // not before the last ticket lands
+
+        QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+        const auto sent = std::dynamic_pointer_cast<OutgoingTransfer>(Dorvo::I().transfers().front());
+        QVERIFY(sent);
+        QCOMPARE(sent->files.size(), size_t(5));
+        QCOMPARE(sent->files[4].name, QStringLiteral("e.txt"));
+        QTRY_COMPARE(sent->state, TransferState::done);
+        QTRY_VERIFY(flyers().isEmpty());
+        QCOMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+        const auto received = _phone->controller().transfers().front();
+        QCOMPARE(received->files.size(), size_t(5));
+        QTRY_COMPARE(received->state, TransferState::done);
+    }
+
+    void oneFileTakesOffLeftOfTheDropPoint()
+    {
+        const auto paths = makeFiles({"song.flac"});
+        const QPoint at(600, 300);
+        drop(paths, at);
+        const auto flying = flyers();
+        QCOMPARE(flying.size(), 1);
+        const auto start = flying.first()->property("from").toPointF();
+        const auto expected = flying.first()->parentItem()->mapFromScene(at) - QPointF(7, 0);
+        QCOMPARE(start, expected);
+        QTRY_VERIFY(flyers().isEmpty());
+        QTRY_COMPARE(Dorvo::I().transfers().front()->files.front().name, QStringLiteral("song.flac"));
+    }
+
+    void targetFallsBackWhenTheSelectedPhoneIsUnpaired()
+    {
+        auto galaxy = pairedPhone(QStringLiteral("Galaxy"));
+        const auto galaxyOnPc = phoneOnPc(*galaxy);
+        actions()->setSelectedPeerId(galaxyOnPc->id);
+        QTRY_COMPARE(textOf("targetName"), QStringLiteral("Galaxy"));
+
+        Dorvo::I().removePeer(galaxyOnPc, false);
+        QTRY_COMPARE(textOf("targetName"), QStringLiteral("Pixel"));
+        QCOMPARE(actions()->targetId(), phoneOnPc(*_phone)->id);
+    }
+
+    void offlineTarget()
+    {
+        const auto later = now() + 60s;
+        setClockForTesting([later] { return later; });
+        Q_EMIT Dorvo::I().changed();
+        QTRY_COMPARE(mode(), QStringLiteral("offline"));
+        QCOMPARE(textOf("statusLine"), QStringLiteral("NOT SEEN · OPEN DORVO ON YOUR PHONE"));
+        QTest::qWait(700); // the glow dims
+        grab(QStringLiteral("home-offline.png"));
+        setClockForTesting({});
+        Q_EMIT Dorvo::I().changed();
+        QTRY_COMPARE(mode(), QStringLiteral("idle"));
+        QVERIFY(textOf("statusLine").startsWith(QStringLiteral("ONLINE · 127.0.0.1")));
+        grab(QStringLiteral("home-online.png"));
+    }
+
+    // The figure follows the newest transfer it may show, with its progress; the panel lists
+    // it as an active ticket.
+    void transfersShowOnTheFigure_data()
+    {
+        QTest::addColumn<bool>("outgoing");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("sending") << true << QStringLiteral("sending");
+        QTest::newRow("receiving") << false << QStringLiteral("receiving");
+    }
+
+    void transfersShowOnTheFigure()
+    {
+        QFETCH(bool, outgoing);
+        QFETCH(QString, mode);
+        const auto path = makeSparseFile(QStringLiteral("holiday.mov"), 128LL << 20);
+        auto sources = sourcesFromPaths({path});
+        auto& from = outgoing ? Dorvo::I() : _phone->controller();
+        auto transfer = from.send(outgoing ? phoneOnPc(*_phone) : _phone->pc(), std::move(sources));
+        QTRY_COMPARE(this->mode(), mode);
+        QCOMPARE(actions()->hasTransfer(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(actions()->progress() > 0.1 || !transfer->active(), 20000);
+        const auto shown = actions()->progress();
+        QVERIFY2(shown < 1, "the transfer ended before it could be seen");
+        QTest::qWait(250); // the screen reads the progress at the controller's next notice
+        QCOMPARE(repeater("activeTickets")->property("count").toInt(), 1);
+        grab(QStringLiteral("home-%1.png").arg(mode));
+        QTRY_VERIFY_WITH_TIMEOUT(!transfer->active(), 60000);
+        QCOMPARE(transfer->state, TransferState::done);
+        QTRY_COMPARE(repeater("activeTickets")->property("count").toInt(), 0);
+    }
+
+    // A send that completes while files are dragged over the window: the figure keeps showing
+    // the drag, then the landed display for what is left of it.
+    void aSendFinishingDuringADrag()
+    {
+        const auto paths = makeFiles({"drag.png"});
+        QMimeData dragged;
+        dragged.setUrls({QUrl::fromLocalFile(paths.first())});
+        QDragEnterEvent enter(QPoint(700, 300), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &enter);
+        QTRY_COMPARE(mode(), QStringLiteral("hover"));
+        QTRY_COMPARE(home()->findChild<QQuickItem*>(QStringLiteral("dropHint"))->opacity(), 1.0);
+        grab(QStringLiteral("home-hovering.png"));
+
+        auto sent = Dorvo::I().send(phoneOnPc(*_phone), sourcesFromPaths(makeFiles({"quick.txt"})));
+        QTRY_COMPARE(sent->state, TransferState::done);
+        QTest::qWait(100);
+        QCOMPARE(mode(), QStringLiteral("hover"));
+
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(&_view, &leave);
+        QTRY_COMPARE(mode(), QStringLiteral("landed"));
+        QTest::qWait(250); // the drop hint fades out
+        grab(QStringLiteral("home-landed.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(mode(), QStringLiteral("idle"), 5000);
+    }
+
+    // The panel lists the newest 40 landed files and counts all of them; clearing empties it.
+    void landedListAndClearing()
+    {
+        QStringList names;
+        for (int i = 0; i < 45; ++i)
+            names << QStringLiteral("photo %1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        QStringList paths;
+        for (const auto& name : names)
+            paths << makeFile(name, name.toUtf8());
+        auto sending = _phone->controller().send(_phone->pc(), sourcesFromPaths(paths));
+        QTRY_VERIFY_WITH_TIMEOUT(sending->state == TransferState::done, 30000);
+        QTRY_COMPARE(actions()->landedCount(), 45);
+        QTRY_COMPARE(repeater("landedTickets")->property("count").toInt(), 40);
+        QCOMPARE(textOf("landedChip"), QStringLiteral("45"));
+        QVERIFY(!home()->findChild<QQuickItem*>(QStringLiteral("emptyPanel"))->isVisible());
+        QTest::qWait(1000); // the entrances settle
+        grab(QStringLiteral("home-45-landed.png"));
+
+        auto* clear = home()->findChild<QQuickItem*>(QStringLiteral("clearList"));
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, clear->mapToScene(clear->boundingRect().center()).toPoint());
+        QTRY_COMPARE(actions()->landedCount(), 0);
+        QTRY_VERIFY(home()->findChild<QQuickItem*>(QStringLiteral("emptyPanel"))->isVisible());
+        QCOMPARE(repeater("landedTickets")->property("count").toInt(), 0);
+        grab(QStringLiteral("home-0-landed.png"));
+    }
+
+    // Leaving the home screen while tickets are still flying: the files are sent all the same.
+    void aLaunchCutShortIsStillSent()
+    {
+        const auto paths = makeFiles({"one.jpg", "two.jpg", "three.jpg", "four.jpg", "five.jpg"});
+        const auto sentBefore = Dorvo::I().transfers().size();
+        drop(paths, {500, 400});
+        QCOMPARE(actions()->pendingLaunches(), 1);
+        QPointer<QQuickItem> leaving = home();
+        int pendingWhenGone = -1;
+        connect(leaving, &QObject::destroyed, this,
+                [&pendingWhenGone, launches = QPointer<HomeActions>(actions())] { pendingWhenGone = launches ? launches->pendingLaunches() : -2; });
+        DesktopSettings::I().setProView(true);
+        QTRY_VERIFY(!leaving);
+        QCOMPARE(pendingWhenGone, 1); // the screen went before the last ticket landed
+
+        QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+        const auto sent = Dorvo::I().transfers().front();
+        QCOMPARE(sent->files.size(), size_t(5));
+        QTRY_COMPARE(sent->state, TransferState::done);
+        QTest::qWait(1000); // nothing else follows
+        QCOMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+    }
+
+    void cleanupTestCase()
+    {
+        setClockForTesting({});
+    }
+
+private:
+    std::unique_ptr<FakePhone> pairedPhone(const QString& name)
+    {
+        auto phone = std::make_unique<FakePhone>(name);
+        QCoro::waitFor(phone->start());
+        const auto paired = settle(phone->pair(Dorvo::I().pairingCode()));
+        if (paired.error)
+            qFatal("pairing failed: %s", paired.describe().constData());
+        return phone;
+    }
+
+    static std::shared_ptr<Peer> phoneOnPc(FakePhone& phone)
+    {
+        const auto found = Dorvo::I().peers().find(phone.me().id);
+        return found == Dorvo::I().peers().end() ? nullptr : found->second;
+    }
+
+    QQuickItem* slot() const { return _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("home")); }
+    QQuickItem* home() const { return _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("desktopHome")); }
+    HomeActions* actions() const { return home()->findChild<HomeActions*>(); }
+    QString mode() const { return home() ? actions()->mode() : QString(); }
+    QObject* repeater(const char* name) const { return home()->findChild<QObject*>(QString::fromLatin1(name)); }
+
+    QString textOf(const char* name) const
+    {
+        auto* item = home()->findChild<QQuickItem*>(QString::fromLatin1(name));
+        return item ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
+    }
+
+    QList<QQuickItem*> flyers() const
+    {
+        auto* layer = home()->findChild<QQuickItem*>(QStringLiteral("flyers"));
+        return layer->childItems();
+    }
+
+    // Drops the files on the window at `at` as a file manager does.
+    void drop(const QStringList& paths, QPoint at)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &drop);
+    }
+
+    QString makeFile(const QString& name, const QByteArray& contents)
+    {
+        const auto path = _files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            qFatal("could not write %s", qPrintable(path));
+        return path;
+    }
+
+    QStringList makeFiles(std::initializer_list<const char*> names)
+    {
+        QStringList paths;
+        for (const char* name : names)
+            paths << makeFile(QString::fromLatin1(name), QByteArray(name).repeated(100));
+        return paths;
+    }
+
+    // A file of `size` zero bytes that takes no room on the disk.
+    QString makeSparseFile(const QString& name, qint64 size)
+    {
+        const auto path = _files.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            qFatal("could not make %s", qPrintable(path));
+        return path;
+    }
+
+    void grab(const QString& fileName)
+    {
+        const auto image = _view.grabWindow();
+        QVERIFY2(image.save(QStringLiteral(GRABS_DIR "/") + fileName), qPrintable(fileName));
+    }
+
+    QTemporaryDir _data;
+    QTemporaryDir _files;
+    std::unique_ptr<FakePhone> _phone;
+    QQuickView _view;
+};
+
+QTEST_MAIN(HomeTest)
+#include "home_test.moc"

@@ -1,0 +1,114 @@
+#include "ui/desktop/home_rules.h"
+
+#include <QTest>
+
+using namespace dorvo;
+
+namespace {
+std::shared_ptr<Peer> phone(const QString& id, bool online)
+{
+    auto peer = std::make_shared<Peer>();
+    peer->id = id;
+    peer->name = id;
+    if (online)
+        peer->lastSeen = now();
+    return peer;
+}
+
+// "out:a" is an active send to phone a, "in:b" an active transfer coming from phone b.
+std::vector<std::shared_ptr<Transfer>> transfersOf(const QStringList& specs)
+{
+    std::vector<std::shared_ptr<Transfer>> list;
+    int id = 0;
+    for (const auto& spec : specs) {
+        const auto peer = spec.section(QLatin1Char(':'), 1);
+        const auto transferId = QString::number(id++);
+        if (spec.startsWith(QLatin1String("out")))
+            list.push_back(std::make_shared<OutgoingTransfer>(transferId, peer, std::vector<SendSource>{}, std::nullopt));
+        else
+            list.push_back(std::make_shared<IncomingTransfer>(transferId, peer, std::vector<TransferFile>{}, std::nullopt));
+    }
+    return list;
+}
+} // namespace
+
+class HomeRulesTest : public QObject {
+    Q_OBJECT
+
+    static void row(const char* name, bool hovering, bool landed, bool online, const QStringList& active,
+                    const char* mode, int shown)
+    {
+        QTest::newRow(name) << hovering << landed << online << active << QString::fromLatin1(mode) << shown;
+    }
+
+private Q_SLOTS:
+    void phoneShow_data()
+    {
+        QTest::addColumn<bool>("hovering");
+        QTest::addColumn<bool>("landed");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<QStringList>("active"); // newest first
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("shown"); // index into active, -1 for none
+
+        const auto in = QStringLiteral("in:b");
+        const auto out = QStringLiteral("out:t");
+        const auto elsewhere = QStringLiteral("out:other");
+        const QStringList busy{in, out, out};
+        const QStringList none;
+        row("idle", false, false, true, none, "idle", -1);
+        row("offline", false, false, false, none, "offline", -1);
+        row("hover beats everything", true, true, true, busy, "hover", -1);
+        row("landed beats transfers", false, true, true, busy, "landed", -1);
+        row("sending beats receiving", false, false, true, busy, "sending", 1);
+        row("receiving from any phone", false, false, false, {in}, "receiving", 0);
+        row("newest incoming shown", false, false, true, {in, QStringLiteral("in:t")}, "receiving", 0);
+        row("send to another phone is not shown", false, false, true, {elsewhere}, "idle", -1);
+        row("send to another phone, offline target", false, false, false, {elsewhere}, "offline", -1);
+        row("send elsewhere while receiving", false, false, true, {elsewhere, in}, "receiving", 1);
+    }
+
+    void phoneShow()
+    {
+        QFETCH(bool, hovering);
+        QFETCH(bool, landed);
+        QFETCH(bool, online);
+        QFETCH(QStringList, active);
+        QFETCH(QString, mode);
+        QFETCH(int, shown);
+        const auto target = phone(QStringLiteral("t"), online);
+        const auto transfers = transfersOf(active);
+        const auto show = phoneShowFor(hovering, landed, *target, transfers);
+        QCOMPARE(phoneModeName(show.mode), mode);
+        QCOMPARE(show.transfer, shown < 0 ? nullptr : transfers[size_t(shown)]);
+    }
+
+    void target_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("nothing selected: first sorted") << QString() << QStringLiteral("b");
+        QTest::newRow("selected and paired") << QStringLiteral("a") << QStringLiteral("a");
+        QTest::newRow("selected but unpaired: first sorted") << QStringLiteral("gone") << QStringLiteral("b");
+    }
+
+    void target()
+    {
+        QFETCH(QString, selected);
+        QFETCH(QString, target);
+        PeerBook::Peers peers;
+        const auto a = phone(QStringLiteral("a"), false);
+        const auto b = phone(QStringLiteral("b"), true);
+        peers[a->id] = a;
+        peers[b->id] = b;
+        QCOMPARE(homeTarget(peers, {b, a}, selected)->id, target);
+    }
+
+    void noTargetWithoutPhones()
+    {
+        QCOMPARE(homeTarget({}, {}, QStringLiteral("a")), nullptr);
+    }
+};
+
+QTEST_APPLESS_MAIN(HomeRulesTest)
+#include "home_rules_test.moc"
