@@ -282,7 +282,9 @@ private:
     void openDevices()
     {
         QQuickItem* button = nullptr;
-        for (auto* item : _view.rootObject()->findChildren<QQuickItem*>()) {
+        auto* titleBar = _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("titleBar"));
+        QVERIFY(titleBar);
+        for (auto* item : titleBar->findChildren<QQuickItem*>()) {
             if (item->property("icon").toString() == QLatin1String("devices") && item->isVisible())
                 button = item;
         }

@@ -15,6 +15,7 @@ Item {
         spacing: 0
 
         TitleBar {
+            objectName: "titleBar"
             Layout.fillWidth: true
             proView: Shell.proView
             onProViewPicked: pro => Shell.setProView(pro)
