@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Window
 import Dorvo
 
-// The online dot; while online a fading ring grows behind it every 1800 ms.
+// The online dot; while online a fading ring grows behind it every 1800 ms. Offline, or where
+// nobody can see it, nothing moves, so an idle window draws no frames.
 Item {
     id: status
 
@@ -18,6 +20,8 @@ Item {
         to: 1
         duration: 1800
         loops: Animation.Infinite
+        running: status.online && status.visible && status.Window.visibility !== Window.Hidden
+                 && status.Window.visibility !== Window.Minimized
     }
 
     Rectangle {
