@@ -9,13 +9,13 @@
 #include "core/transfers/send_sources.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/screens.h"
 #include "support/settle.h"
 #include "ui/engine_setup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMimeData>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,21 +35,6 @@ QString makeFile(const QTemporaryDir& folder, const QString& name, qint64 size)
     if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
         qFatal("could not make %s", qPrintable(path));
     return path;
-}
-
-void drop(QQuickView& view, const QStringList& paths, QPoint at)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const auto& path : paths)
-        urls << QUrl::fromLocalFile(path);
-    data.setUrls(urls);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &enter);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &move);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &dropped);
 }
 
 double percentile(std::vector<double> values, double p)
@@ -106,7 +91,7 @@ int main(int argc, char** argv)
     const QStringList tickets{makeFile(files, QStringLiteral("a.txt"), 10), makeFile(files, QStringLiteral("b.txt"), 10),
                               makeFile(files, QStringLiteral("c.txt"), 10)};
     QTimer launches;
-    QObject::connect(&launches, &QTimer::timeout, &view, [&] { drop(view, tickets, QPoint(700, 400)); });
+    QObject::connect(&launches, &QTimer::timeout, &view, [&] { dropFiles(view, tickets, QPoint(700, 400)); });
     launches.start(300);
 
     std::vector<double> work, intervals;

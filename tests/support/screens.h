@@ -5,12 +5,29 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QMimeData>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
 
 namespace dorvo::testing {
+
+// Drops the files on the window at `at` as a file manager does: enter, move, drop.
+inline void dropFiles(QQuickView& view, const QStringList& paths, QPoint at)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &dropped);
+}
 
 // Shows the screens' root in `view` at 1240×780 on the page background; false when it did not
 // load or show.

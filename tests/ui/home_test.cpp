@@ -6,6 +6,7 @@
 #include "core/transfers/send_sources.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/screens.h"
 #include "support/settle.h"
 #include "ui/desktop/home_actions.h"
 #include "ui/engine_setup.h"
@@ -268,20 +269,7 @@ private:
     }
 
     // Drops the files on the window at `at` as a file manager does.
-    void drop(const QStringList& paths, QPoint at)
-    {
-        QMimeData data;
-        QList<QUrl> urls;
-        for (const auto& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        data.setUrls(urls);
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&_view, &enter);
-        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&_view, &move);
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&_view, &drop);
-    }
+    void drop(const QStringList& paths, QPoint at) { dropFiles(_view, paths, at); }
 
     QString makeFile(const QString& name, const QByteArray& contents)
     {
