@@ -72,9 +72,11 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     const auto transferId = requireText(body, "transferId");
     auto transfer = _transfers.findIncoming(peer->id, transferId);
     if (!transfer) {
-        auto files = offeredFiles(body);
-        if (_openFiles(peer->id) + files.size() > maxOpenFilesPerPeer)
+        // Counted before anything is made of them: a refused offer costs next to nothing.
+        const auto offered = body.find("files");
+        if (offered != body.end() && offered->is_array() && _openFiles(peer->id) + offered->size() > maxOpenFilesPerPeer)
             throw DorvoException(tooManyWaiting, 413);
+        auto files = offeredFiles(body);
         const auto dest = body.find("dest");
         auto resolving =
             _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
