@@ -16,14 +16,14 @@ std::shared_ptr<Peer> phone(const QString& id, bool online)
 }
 
 // "out:a" is an active send to phone a, "in:b" an active transfer coming from phone b.
-std::vector<std::shared_ptr<Transfer>> transfersOf(const QStringList& specs)
+std::vector<std::shared_ptr<Transfer>> transfersOf(const QStringList& shorthands)
 {
     std::vector<std::shared_ptr<Transfer>> list;
     int id = 0;
-    for (const auto& spec : specs) {
-        const auto peer = spec.section(QLatin1Char(':'), 1);
+    for (const auto& shorthand : shorthands) {
+        const auto peer = shorthand.section(QLatin1Char(':'), 1);
         const auto transferId = QString::number(id++);
-        if (spec.startsWith(QLatin1String("out")))
+        if (shorthand.startsWith(QLatin1String("out")))
             list.push_back(std::make_shared<OutgoingTransfer>(transferId, peer, std::vector<SendSource>{}, std::nullopt));
         else
             list.push_back(std::make_shared<IncomingTransfer>(transferId, peer, std::vector<TransferFile>{}, std::nullopt));
