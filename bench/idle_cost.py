@@ -25,12 +25,6 @@ from foreign_client_test import Phone, Program, parse_pairing_code  # noqa: E402
 SETTLE_SECONDS = 8
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def pair_once(binary, root):
     program = Program(binary, root)
     try:
@@ -63,9 +57,9 @@ def measure(binary, root, display, seconds, label, extra_args=(), phone=None):
         threading.Thread(target=greet_every, args=(phone, 4, stop), daemon=True).start()
     try:
         time.sleep(SETTLE_SECONDS)
-        start_cpu, start_frames = cpu_seconds(program.proc.pid), frames_in(program.log)
+        start_cpu, start_frames = program.cpu_seconds(), frames_in(program.log)
         time.sleep(seconds)
-        used = cpu_seconds(program.proc.pid) - start_cpu
+        used = program.cpu_seconds() - start_cpu
         frames = frames_in(program.log) - start_frames
         print("%-32s %6.3f s CPU in %d s = %5.2f %% of one core, %d frames drawn"
               % (label, used, seconds, 100 * used / seconds, frames))

@@ -25,29 +25,16 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support"))
 from foreign_client_test import Phone, Program, parse_pairing_code  # noqa: E402
+from program_under_test import unverified_tls_context  # noqa: E402
 
 MiB = 1 << 20
 
 
-def tls_context():
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    return context
-
-
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return -1
-
-
 def new_connection(port, timeout=5):
     raw = socket.create_connection(("127.0.0.1", port), timeout=timeout)
-    return tls_context().wrap_socket(raw)
+    return unverified_tls_context().wrap_socket(raw)
 
 
 def info_request():
@@ -92,7 +79,7 @@ def timed_info(port):
 
 def memory(program, port):
     time.sleep(1)
-    before = rss_kib(program.proc.pid)
+    before = program.rss_kib()
     body = b"[" * MiB
     head = b"POST /v1/pair HTTP/1.1\r\nHost: pc\r\nContent-Length: %d\r\n\r\n" % len(body)
     statuses = []
@@ -113,10 +100,10 @@ def memory(program, port):
             thread.start()
         for thread in threads:
             thread.join()
-        peak = rss_kib(program.proc.pid)
+        peak = program.rss_kib()
         time.sleep(3)
         alive = program.proc.poll() is None
-        after = rss_kib(program.proc.pid) if alive else -1
+        after = program.rss_kib() if alive else -1
         replies = {status: statuses.count(status) for status in set(statuses)}
         print("memory, round %d: RSS before %d KiB, right after %d KiB, 3 s later %d KiB; alive: %s; replies: %s"
               % (round, before, peak, after, alive, replies))
@@ -139,7 +126,7 @@ def scan(program, port):
             s.close()
         elif kind == 3:
             # A whole ClientHello, then gone before the server's answer is read.
-            tls = tls_context().wrap_socket(s, do_handshake_on_connect=False)
+            tls = unverified_tls_context().wrap_socket(s, do_handshake_on_connect=False)
             tls.setblocking(False)
             try:
                 tls.do_handshake()
@@ -179,7 +166,7 @@ def offers(program, port):
     phone = Phone(port, code["f"])
     phone.pair(code["t"], code["i"])
     time.sleep(1)
-    before = rss_kib(program.proc.pid)
+    before = program.rss_kib()
     files = [{"id": str(i), "name": "photo %05d.jpg" % i, "size": 1000} for i in range(20000)]
     pending = list(range(60))
     hellos, statuses, lock = [], [], threading.Lock()
@@ -206,11 +193,11 @@ def offers(program, port):
         t.start()
     for t in offerers + [greeter]:
         t.join()
-    held = rss_kib(program.proc.pid)
+    held = program.rss_kib()
     for n in range(60):
         phone.call("POST", "/v1/cancel", {"transferId": "big-%d" % n})
     time.sleep(3)
-    after = rss_kib(program.proc.pid)
+    after = program.rss_kib()
     replies = {status: statuses.count(status) for status in set(statuses)}
     print("offers: replies %s; hello median %.1f ms, max %.1f ms (%d hellos); RSS before %.1f MiB, "
           "with the transfers open %.1f MiB, 3 s after cancelling %.1f MiB"

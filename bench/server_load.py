@@ -23,8 +23,6 @@ import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from foreign_client_test import PinnedConnection, Program, parse_pairing_code, sha256_of  # noqa: E402
-from idle_cost import cpu_seconds  # noqa: E402
-from server_abuse import rss_kib  # noqa: E402
 
 
 def closed_port():
@@ -121,17 +119,16 @@ def main():
                 phone.pair(fields["t"], greet_port)
                 phones.append(phone)
             time.sleep(2)
-            pid = program.proc.pid
-            rss_before, cpu_before = rss_kib(pid), cpu_seconds(pid)
+            rss_before, cpu_before = program.rss_kib(), program.cpu_seconds()
             until = time.time() + seconds
             threads = [threading.Thread(target=p.run, args=(until, greet_port)) for p in phones]
             for t in threads:
                 t.start()
             for t in threads:
                 t.join()
-            cpu = cpu_seconds(pid) - cpu_before
+            cpu = program.cpu_seconds() - cpu_before
             time.sleep(3)
-            rss_after = rss_kib(pid)
+            rss_after = program.rss_kib()
             latencies = sorted(x for p in phones for x in p.latencies)
             sent = sum(p.sent for p in phones)
             failures = sum(p.failures for p in phones)

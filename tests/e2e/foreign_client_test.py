@@ -16,14 +16,13 @@ import os
 import random
 import re
 import socket
-import ssl
 import sys
 import tempfile
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from program_under_test import WAIT_SECONDS, Failure, Program, check  # noqa: E402
+from program_under_test import WAIT_SECONDS, Failure, Program, check, unverified_tls_context  # noqa: E402
 
 MiB = 1 << 20
 PHONE_NAME = "Python Phone"
@@ -84,10 +83,8 @@ class PinnedConnection(http.client.HTTPSConnection):
     """HTTPS to the PC on loopback, trusted only when its certificate has the pinned fingerprint."""
 
     def __init__(self, port, fingerprint):
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-        context.check_hostname = False
-        context.verify_mode = ssl.CERT_NONE  # the certificate is self-signed: trust comes from the pin
-        super().__init__("127.0.0.1", port, context=context, timeout=WAIT_SECONDS)
+        # The certificate is self-signed: trust comes from the pin.
+        super().__init__("127.0.0.1", port, context=unverified_tls_context(), timeout=WAIT_SECONDS)
         self.fingerprint = fingerprint
 
     def connect(self):

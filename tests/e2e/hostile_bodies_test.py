@@ -16,7 +16,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from foreign_client_test import Failure, Phone, Program, check, parse_pairing_code  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from foreign_client_test import Phone, parse_pairing_code  # noqa: E402
+from program_under_test import Failure, Program, check, unverified_tls_context  # noqa: E402
 
 JSON_ROUTES = ["/v1/pair", "/v1/hello", "/v1/offer", "/v1/done", "/v1/cancel", "/v1/fs/pull", "/v1/fs/rename",
                "/v1/fs/mkdir", "/v1/fs/move", "/v1/fs/copy", "/v1/fs/delete"]
@@ -25,18 +27,10 @@ DEEP = b"[" * 200_000
 MEMORY_SLACK_KIB = 24 * 1024
 
 
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
-
-
 def raw_exchange(port, request):
     """Sends raw bytes over TLS and returns the status of the reply (0 when the connection ended without one)."""
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
     with socket.create_connection(("127.0.0.1", port), timeout=30) as plain:
-        with context.wrap_socket(plain) as conn:
+        with unverified_tls_context().wrap_socket(plain) as conn:
             try:
                 conn.sendall(request)
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
@@ -72,7 +66,7 @@ def run(binary, root):
         phone.pair(code["t"], code["i"])
         auth = b"".join(b"%s: %s\r\n" % (k.encode(), v.encode()) for k, v in phone.auth.items())
         time.sleep(1)
-        before = rss_kib(program.proc.pid)
+        before = program.rss_kib()
 
         for route in JSON_ROUTES:
             for label, headers in (("paired", auth), ("unpaired", b"")):
@@ -93,7 +87,7 @@ def run(binary, root):
         status, reply = phone.call("POST", "/v1/hello", {"name": "Python Phone"})
         check(status == 200, "the paired phone's hello after the attack: %d %s" % (status, reply))
         time.sleep(3)
-        after = rss_kib(program.proc.pid)
+        after = program.rss_kib()
         check(after <= before + MEMORY_SLACK_KIB,
               "memory %d KiB before, %d KiB 3 s after the attack" % (before, after))
         check(program.proc.poll() is None, "the program ended")

@@ -7,6 +7,7 @@ The program gets its own data folder, XDG folders, download folder and single-in
 import os
 import signal
 import socket
+import ssl
 import subprocess
 import threading
 
@@ -26,6 +27,14 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def unverified_tls_context():
+    """TLS to the program without checking its certificate (a stranger's view, or a pin checked apart)."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    return context
 
 
 class Program:
@@ -104,3 +113,14 @@ class Program:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+
+    def rss_kib(self):
+        """The program's resident memory."""
+        with open("/proc/%d/status" % self.proc.pid) as status:
+            return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+    def cpu_seconds(self):
+        """CPU time the program used so far, user and system."""
+        with open("/proc/%d/stat" % self.proc.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
