@@ -84,25 +84,32 @@ void DorvoServer::routePrefix(const QByteArray& prefix, Route handler)
 
 void DorvoServer::onEncrypted(QSslSocket* socket)
 {
-    if (_connections >= maxConnections) {
+    const auto address = ipv4Text(socket->peerAddress());
+    const auto room = _share.makeRoom(address);
+    if (!room) {
         socket->abort();
         socket->deleteLater();
         return;
     }
-    serve(socket, ipv4Text(socket->peerAddress()));
+    for (auto* leaving : *room) {
+        _share.remove(leaving);
+        static_cast<HttpConnection*>(leaving)->abort();
+    }
+    serve(socket, address);
 }
 
 HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddress)
 {
-    ++_connections;
     auto* connection = new HttpConnection(device, remoteAddress, limits,
                                           [this](HttpExchange& exchange) { return _handle(exchange); }, this);
+    _share.add(connection, remoteAddress);
+    connect(connection, &HttpConnection::authenticated, this, [this, connection] { _share.prove(connection); });
     connect(connection, &HttpConnection::finished, this, [this, connection] {
-        --_connections;
+        _share.remove(connection);
         connection->deleteLater();
         // Bodies and TLS buffers of a burst of connections leave the heap fragmented; once
         // nobody is connected, what is free goes back to the system.
-        if (_connections == 0)
+        if (_share.size() == 0)
             QTimer::singleShot(0, this, [] { platform::returnFreeMemory(); });
     });
     return connection;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/link/connection_share.h"
 #include "core/link/http_connection.h"
 #include "core/base/json_fields.h"
 #include "core/records/peer.h"
@@ -42,8 +43,6 @@ public:
     // checked on the header, before any of the body is read.
     static constexpr qsizetype maxJsonBytes = 1024 * 1024;
     static constexpr qsizetype maxAuthenticatedJsonBytes = 16 * 1024 * 1024;
-    // Connections beyond this are closed as they arrive (TLS handshakes under way do not count).
-    static constexpr int defaultMaxConnections = 64;
 
     explicit DorvoServer(Dorvo& controller, int firstPort = defaultFirstPort, int portCount = defaultPortCount,
                          QObject* parent = nullptr);
@@ -51,14 +50,17 @@ public:
 
     Dorvo& controller;
     HttpLimits limits;
-    int maxConnections = defaultMaxConnections;
 
     // Listens on all IPv4 interfaces at the first free port of the range. Throws
     // DorvoException "Could not open a port: …" when none is free.
     void start();
     // The listening port; the first port of the range while not listening.
     int port() const;
-    int connectionCount() const { return _connections; }
+    // Open connections (TLS handshakes under way do not count). Paired phones always find a
+    // slot: connections that have shown no pair key yet are few per address and in all, and the
+    // oldest of them is closed when a newcomer needs its place.
+    int connectionCount() const { return _share.size(); }
+    ConnectionShare::Limits& connectionLimits() { return _share.limits; }
 
     void route(const QByteArray& method, const QByteArray& path, Route handler);
     void routePrefix(const QByteArray& prefix, Route handler);
@@ -114,7 +116,7 @@ private:
     std::unique_ptr<TlsListener> _server;
     std::map<std::pair<QByteArray, QByteArray>, Route> _routes;
     std::vector<std::pair<QByteArray, Route>> _prefixRoutes;
-    int _connections = 0;
+    ConnectionShare _share{{64, 32, 8}};
 };
 
 } // namespace dorvo

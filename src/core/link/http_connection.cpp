@@ -9,6 +9,8 @@
 #include <QCoro/QCoroFuture>
 #include <QSslSocket>
 
+#include <utility>
+
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/message.hpp>
@@ -100,6 +102,13 @@ HttpConnection::~HttpConnection() = default;
 QAbstractSocket* HttpConnection::socket() const
 {
     return qobject_cast<QAbstractSocket*>(_device.data());
+}
+
+void HttpConnection::noteAuthenticated()
+{
+    if (std::exchange(_authenticated, true))
+        return;
+    Q_EMIT authenticated();
 }
 
 void HttpConnection::beginRequest()

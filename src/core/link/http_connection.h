@@ -35,8 +35,12 @@ public:
     ~HttpConnection() override;
 
     bool isFinished() const { return _stream.finished; }
+    // Closes at once, whatever is under way; `finished` follows.
+    void abort() { abortConnection(); }
 
 Q_SIGNALS:
+    // A request on this connection carried valid credentials, for the first time.
+    void authenticated();
     // The stream is closed and no handler runs any more; the owner may delete the connection.
     void finished();
 
@@ -74,6 +78,7 @@ private:
         bool wake = false;
     };
 
+    void noteAuthenticated();
     void pump();
     void schedulePump();
     void pumpOnce();
@@ -122,6 +127,7 @@ private:
     ReplyState _reply;
     PumpState _pump;
     bool _handlerRunning = false;
+    bool _authenticated = false;
     int _waitingForIo = 0;
     Wakeup _wakeup;
     QTimer _headerTimer;

@@ -9,6 +9,12 @@ namespace {
 constexpr qsizetype streamChunkBytes = 256 * 1024;
 } // namespace
 
+void HttpExchange::markAuthenticated()
+{
+    _authenticated = true;
+    _connection.noteAuthenticated();
+}
+
 const QByteArray& HttpExchange::method() const
 {
     return _connection._parser->method;

@@ -59,9 +59,10 @@ public:
     std::optional<QByteArray> header(QByteArrayView name) const;
     std::optional<quint64> contentLength() const;
 
-    // Whether the handler found the request's credentials valid (it says so with markAuthenticated).
+    // Whether the handler found the request's credentials valid (it says so with markAuthenticated,
+    // which also tells the connection it serves a known peer).
     bool authenticated() const { return _authenticated; }
-    void markAuthenticated() { _authenticated = true; }
+    void markAuthenticated();
 
     // The next piece of the body, or none at its end. Throws BodyInterrupted.
     QCoro::Task<std::optional<QByteArray>> readChunk();

@@ -22,9 +22,10 @@ void TlsListener::incomingConnection(qintptr descriptor)
     // Replies are written whole; waiting for more to coalesce only delays them.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSslConfiguration(_configuration);
-    if (_handshaking.size() >= std::max(maxHandshakes, 1))
-        drop(_handshaking.first());
-    _handshaking.append(socket);
+    const auto address = socket->peerAddress().toString();
+    for (auto* leaving : _handshakes.makeRoom(address).value_or(std::vector<ConnectionShare::Key>{}))
+        drop(static_cast<QSslSocket*>(leaving));
+    _handshakes.add(socket, address);
 
     auto* limit = new QTimer(socket);
     limit->setSingleShot(true);
@@ -32,7 +33,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
     connect(socket, &QSslSocket::encrypted, this, [this, socket, limit] {
         limit->stop();
         limit->deleteLater();
-        _handshaking.removeOne(socket);
+        _handshakes.remove(socket);
         socket->disconnect(this);
         socket->setParent(nullptr);
         Q_EMIT encrypted(socket);
@@ -46,7 +47,7 @@ void TlsListener::incomingConnection(qintptr descriptor)
 
 void TlsListener::drop(QSslSocket* socket)
 {
-    if (!_handshaking.removeOne(socket))
+    if (!_handshakes.remove(socket))
         return;
     socket->disconnect(this);
     socket->abort();

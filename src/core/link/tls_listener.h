@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/link/connection_share.h"
+
 #include <QSslConfiguration>
 #include <QTcpServer>
 
@@ -15,20 +17,19 @@ namespace dorvo {
 // Why not QSslServer: in Qt 6.4 it counts connections still in their handshake against
 // maxPendingConnections, and one that fails (closed by a port scan, garbage, a time-out) never
 // leaves that count; after about thirty such connections it stops accepting for good. Here a
-// handshake occupies nothing but its own socket: failed and stalled ones are dropped, and past
-// `maxHandshakes` the oldest gives way to the newest.
+// handshake occupies nothing but its own socket: failed and stalled ones are dropped, each runs
+// under its own time limit, and past `handshakes.limits` (in all, or from one address) the
+// oldest gives way to the newest, so that a crowd from one address cannot crowd out a phone.
 class TlsListener : public QTcpServer {
     Q_OBJECT
 
 public:
-    static constexpr int defaultMaxHandshakes = 256;
-
     explicit TlsListener(QSslConfiguration configuration, std::chrono::milliseconds handshakeLimit,
                          QObject* parent = nullptr);
     ~TlsListener() override;
 
-    int maxHandshakes = defaultMaxHandshakes;
-    int handshakesUnderWay() const { return int(_handshaking.size()); }
+    int handshakesUnderWay() const { return _handshakes.size(); }
+    ConnectionShare::Limits& handshakeLimits() { return _handshakes.limits; }
 
 Q_SIGNALS:
     // An encrypted connection, handed over unparented; the receiver owns it from then on.
@@ -42,7 +43,7 @@ private:
 
     QSslConfiguration _configuration;
     std::chrono::milliseconds _handshakeLimit;
-    QList<QSslSocket*> _handshaking; // oldest first, children of this listener
+    ConnectionShare _handshakes{{256, 256, 32}}; // sockets are children of this listener
 };
 
 } // namespace dorvo
