@@ -64,8 +64,14 @@ public:
     }
 
 private:
+    // Puts back the one paired phone and the token when an input changed them: saving the peers
+    // goes to the disk, and doing it for every input would slow the run many times over.
     void reset()
     {
+        const auto& peers = _controller->peerBook().peers();
+        const auto known = _controller->peerBook().find(phoneId);
+        if (peers.size() == 1 && known && known->secret == phoneKey && _controller->pairing().token() == pairToken)
+            return;
         _controller->peerBook().clear();
         auto phone = std::make_shared<Peer>();
         phone->id = phoneId;
