@@ -95,6 +95,12 @@ private Q_SLOTS:
         row("180 units stay whole", QString(176, u'b') + QStringLiteral(".jpg"), QString(176, u'b') + QStringLiteral(".jpg"));
         row("long name without extension", QString(200, u'c'), QString(180, u'c'));
         row("extension alone too long", QStringLiteral("a.") + QString(200, u'x'), QStringLiteral("a.") + QString(178, u'x'));
+        row("cut never ends in a space", QString(179, u'c') + QStringLiteral(" ") + QString(20, u'd'), QString(179, u'c'));
+        row("a cut that leaves a device name",
+            QStringLiteral("CON.t") + QString(180, u'x') + QStringLiteral(".") + QString(200, u'y'),
+            QStringLiteral("file_CON.t") + QString(170, u'x'));
+        row("a cut that leaves only dots and spaces",
+            QStringLiteral(".") + QStringLiteral(" .").repeated(100) + QString(200, u'z'), QStringLiteral("file_"));
         row("cut never splits a surrogate pair",
             QString(175, u'a') + QStringLiteral("\U0001F600") + QString(10, u'b') + QStringLiteral(".png"),
             QString(175, u'a') + QStringLiteral(".png"));

@@ -101,6 +101,32 @@ void chopTrailingDotsAndSpaces(QString& name)
         name.chop(1);
 }
 
+// Whether the part before the extension is one of the device names the inbox avoids.
+bool deviceStem(const QString& name)
+{
+    static const QStringList reserved{
+        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
+        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("LPT1"),
+        QStringLiteral("LPT2"), QStringLiteral("LPT3")};
+    const auto dot = name.lastIndexOf(u'.');
+    return reserved.contains((dot < 0 ? name : name.left(dot)).toUpper());
+}
+
+// At most `maxNameLength` code units, keeping the extension when it fits.
+QString cutToLength(QString name)
+{
+    if (name.size() <= maxNameLength)
+        return name;
+    const auto extensionAt = name.lastIndexOf(u'.');
+    const auto extension = extensionAt < 0 ? QString() : name.mid(extensionAt);
+    // An extension too long to keep is cut with the rest.
+    name = extension.size() < maxNameLength ? leftWhole(name, maxNameLength - extension.size()) + extension
+                                            : leftWhole(name, maxNameLength);
+    // The cut may end in a space or a dot, which Windows would drop.
+    chopTrailingDotsAndSpaces(name);
+    return name;
+}
+
 // Copies the part file to `target` unless something is there already (false then). The
 // target is created exclusively, so a concurrent landing can never be overwritten.
 bool copyWithoutReplacing(const QString& part, const QString& target)
@@ -137,11 +163,6 @@ bool copyWithoutReplacing(const QString& part, const QString& target)
 
 QString sanitizeName(const QString& offered)
 {
-    static const QStringList reserved{
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
-        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("LPT1"),
-        QStringLiteral("LPT2"), QStringLiteral("LPT3")};
-
     auto name = offered;
     name.replace(u'\\', u'/');
     name = name.mid(name.lastIndexOf(u'/') + 1);
@@ -154,20 +175,14 @@ QString sanitizeName(const QString& offered)
         name.remove(0, 1);
     chopTrailingDotsAndSpaces(name);
 
-    const auto dot = name.lastIndexOf(u'.');
-    if (name.isEmpty() || reserved.contains((dot < 0 ? name : name.left(dot)).toUpper()))
+    if (name.isEmpty() || deviceStem(name))
         name.prepend(QStringLiteral("file_"));
-
-    if (name.size() > maxNameLength) {
-        const auto extensionAt = name.lastIndexOf(u'.');
-        const auto extension = extensionAt < 0 ? QString() : name.mid(extensionAt);
-        if (extension.size() < maxNameLength) {
-            name = leftWhole(name, maxNameLength - extension.size()) + extension;
-        } else {
-            // The extension alone is too long to keep: the name is simply cut.
-            name = leftWhole(name, maxNameLength);
-            chopTrailingDotsAndSpaces(name);
-        }
+    name = cutToLength(name);
+    // Cutting an over-long extension moves the last dot forward, which may leave a device name
+    // before it ("CON.t…") or nothing but dots and spaces.
+    if (name.isEmpty() || deviceStem(name)) {
+        name = leftWhole(QStringLiteral("file_") + name, maxNameLength);
+        chopTrailingDotsAndSpaces(name);
     }
     return name;
 }
