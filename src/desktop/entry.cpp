@@ -9,8 +9,10 @@
 #include "desktop_settings.h"
 #include "desktop_tray.h"
 #include "landing_notices.h"
+#include "more_apps.h"
 #include "platform/platform.h"
 #include "single_instance.h"
+#include "updater.h"
 #include "ui/engine_setup.h"
 
 #include <QCoreApplication>
@@ -77,7 +79,8 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
     tray->setWindow(&view);
     tellOfLandings(view);
 
-    // The scene is built; the window is prepared and shown on the next turn of the loop.
+    // The scene is built; the window is prepared and shown on the next turn of the loop, then the
+    // tray and the updater's schedule start.
     QMetaObject::invokeMethod(
         &view,
         [&view, startHidden] {
@@ -87,6 +90,7 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
                 view.requestActivate();
             }
             tray->init();
+            Updater::I().start();
         },
         Qt::QueuedConnection);
 }
@@ -165,6 +169,7 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
 
     DesktopSettings::configureInstance(options.dataDir);
+    MoreApps::configureInstance(options.dataDir);
     DesktopSettings::I().load();
     const bool startHidden = options.autostart && DesktopSettings::I().startHidden();
     Dorvo::Config config;

@@ -67,10 +67,23 @@ Updater::Config Updater::defaultConfig()
     return config;
 }
 
+namespace {
+std::optional<Updater::Config>& instanceConfig()
+{
+    static std::optional<Updater::Config> config;
+    return config;
+}
+} // namespace
+
 Updater& Updater::I()
 {
-    static auto* instance = new Updater(defaultConfig());
+    static auto* instance = new Updater(instanceConfig().value_or(defaultConfig()));
     return *instance;
+}
+
+void Updater::configureInstance(Config config)
+{
+    instanceConfig() = std::move(config);
 }
 
 bool Updater::busy() const

@@ -54,8 +54,10 @@ public:
 
     explicit Updater(Config config, QObject* parent = nullptr);
 
-    // The process-wide updater.
+    // The process-wide updater, made on first use with the configuration given before (tests),
+    // else the program's own.
     static Updater& I();
+    static void configureInstance(Config config);
     static Config defaultConfig();
 
     UpdatePhase phase() const { return _phase; }

@@ -1,0 +1,40 @@
+import QtQuick
+import Dorvo
+
+// The program's version, the updater's status and what can be done about it.
+SettingsBox {
+    id: box
+
+    readonly property bool failed: Updater.phase === "failed"
+    readonly property bool busy: ["checking", "downloading", "verifying", "launching"].indexOf(Updater.phase) >= 0
+
+    icon: "update"
+    iconColor: failed ? Theme.flame : Theme.lime
+    title: Links.version !== "" ? "Dorvo " + Links.version : "Dorvo"
+    caption: Updater.status
+    captionColor: failed ? Theme.flame : Theme.faint
+    action: busy ? spinner : Updater.version !== "" ? installButton : checkButton
+
+    Component {
+        id: spinner
+        Spinner { objectName: "updateSpinner" }
+    }
+
+    Component {
+        id: installButton
+        TextButton {
+            objectName: "installUpdate"
+            label: "Install " + Updater.version
+            onClicked: Updater.install()
+        }
+    }
+
+    Component {
+        id: checkButton
+        TextButton {
+            objectName: "checkNow"
+            label: "Check now"
+            onClicked: Updater.check()
+        }
+    }
+}
