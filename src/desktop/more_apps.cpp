@@ -140,7 +140,8 @@ QCoro::Task<> MoreApps::refresh()
         co_return;
     _loading = true;
     Q_EMIT changed();
-    co_await _fetch();
+    auto fetching = _fetch();
+    co_await fetching;
     _loading = false;
     Q_EMIT changed();
 }
@@ -148,7 +149,9 @@ QCoro::Task<> MoreApps::refresh()
 QCoro::Task<> MoreApps::_fetch()
 {
     try {
-        const auto answer = co_await fetch(_config.feed, connectLimit, replyLimit);
+        // GCC 12 destroys temporaries of a co_await expression twice: the task is a named local.
+        auto fetching = fetch(_config.feed, connectLimit, replyLimit);
+        const auto answer = co_await fetching;
         if (answer.status != 200 || !apply(answer.body))
             co_return;
         _fetchedAt = now();

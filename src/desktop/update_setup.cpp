@@ -18,8 +18,9 @@ QCoro::Task<QString> unpackedSetup(QString zip)
 {
     // The zip "Dorvo-Setup-<version>.zip" unpacks into the folder "Dorvo-Setup-<version>".
     const auto folder = zip.chopped(4);
-    const auto setup = co_await onWorker(
+    auto unpacking = onWorker(
         [zip, folder] { return QString::fromStdString(platform::unpackSetup(zip.toStdString(), folder.toStdString())); });
+    const auto setup = co_await unpacking;
     if (setup.isEmpty())
         throw UpdateError("The download has no setup inside.");
     co_return setup;
@@ -31,9 +32,12 @@ QCoro::Task<QString> checkedSetup(QString path, Release release, SetupTrust trus
 {
 #ifdef Q_OS_WIN
     Q_UNUSED(release);
-    if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive))
-        path = co_await unpackedSetup(path);
-    const auto signer = co_await onWorker([path] { return QString::fromStdString(platform::setupSigner(path.toStdString())); });
+    if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
+        auto unpacking = unpackedSetup(path);
+        path = co_await unpacking;
+    }
+    auto reading = onWorker([path] { return QString::fromStdString(platform::setupSigner(path.toStdString())); });
+    const auto signer = co_await reading;
     if (signer.isEmpty())
         throw UpdateError(notSigned);
     if (signer != trust.expectedSigner)
@@ -43,7 +47,9 @@ QCoro::Task<QString> checkedSetup(QString path, Release release, SetupTrust trus
         throw UpdateError(notSigned);
     const auto signature = *release.signature;
     const auto key = trust.packageKey;
-    const bool valid = co_await onWorker([path, signature, key] { return ed25519SignatureValid(path, signature, key); });
+    // GCC 12 destroys temporaries of a co_await expression twice: the task is a named local.
+    auto verifying = onWorker([path, signature, key] { return ed25519SignatureValid(path, signature, key); });
+    const bool valid = co_await verifying;
     if (!valid)
         throw UpdateError(notSigned);
 #endif
@@ -56,7 +62,7 @@ bool launchSetup(const QString& path)
     platform::startSetup(path.toStdString());
     return true;
 #else
-    return openLink(QUrl::fromLocalFile(path).toString());
+    return openLink(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
 #endif
 }
 

@@ -128,7 +128,8 @@ QCoro::Task<> Updater::check(bool manual)
     const auto before = _phase;
     _setPhase(UpdatePhase::checking);
     try {
-        co_await _check(manual);
+        auto checking = _check(manual);
+        co_await checking;
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Dorvo: update check failed: ") + errorOf(error));
         _error = QStringLiteral("Couldn't reach ") + siteDisplayName() + QStringLiteral("/ostrel/dorvo");
@@ -144,7 +145,10 @@ QCoro::Task<> Updater::_check(bool manual)
     const auto build = info.buildNumber.toLongLong(&numeric, 10);
     _currentBuild = numeric ? build : 0;
 
-    const auto answer = co_await fetch(_config.feed, _config.feedConnectLimit, _config.feedReplyLimit);
+    // GCC 12 destroys temporaries of a co_await expression twice: tasks and their arguments are
+    // named locals throughout this file.
+    auto fetching = fetch(_config.feed, _config.feedConnectLimit, _config.feedReplyLimit);
+    const auto answer = co_await fetching;
     if (answer.status != 200)
         throw std::runtime_error("HTTP " + std::to_string(answer.status));
     auto release = readRelease(answer.body, _config.downloadKey);
@@ -183,9 +187,12 @@ QCoro::Task<> Updater::install()
     _progress = 0;
     _setPhase(UpdatePhase::downloading);
     try {
-        const auto path = co_await _download(release.url, _downloadPath(release));
+        const auto target = _downloadPath(release);
+        auto downloading = _download(release.url, target);
+        const auto path = co_await downloading;
         _setPhase(UpdatePhase::verifying);
-        co_await _verifyAndLaunch(path, release);
+        auto verifying = _verifyAndLaunch(path, release);
+        co_await verifying;
     } catch (const UpdateError& error) {
         _fail(errorOf(error), errorOf(error));
     } catch (const std::exception& error) {
@@ -239,7 +246,8 @@ QCoro::Task<QString> Updater::_download(QUrl url, QString path)
         if (reply->isFinished())
             break;
         wake.start(_config.stallLimit);
-        co_await qCoro(wake).waitForTimeout();
+        auto waiting = qCoro(wake).waitForTimeout();
+        co_await waiting;
         const bool moved = reply->isFinished() || reply->bytesAvailable() > 0
                            || (!file.isOpen() && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
         if (!moved) {
@@ -259,17 +267,20 @@ QCoro::Task<QString> Updater::_download(QUrl url, QString path)
 QCoro::Task<> Updater::_verifyAndLaunch(QString path, Release release)
 {
     if (release.sha256) {
-        const auto digest = co_await onWorker([path] { return fileSha256(path); });
+        auto hashing = onWorker([path] { return fileSha256(path); });
+        const auto digest = co_await hashing;
         if (digest != *release.sha256)
             throw UpdateError(digestMismatch.toStdString());
     }
-    const auto setup = co_await checkedSetup(path, release, _config.trust);
+    auto checking = checkedSetup(path, release, _config.trust);
+    const auto setup = co_await checking;
     _setPhase(UpdatePhase::launching);
     if (!_config.launch || !_config.launch(setup))
         throw std::runtime_error("the system did not start " + setup.toStdString());
     if (!_config.quit)
         co_return;
-    co_await QCoro::sleepFor(_config.quitDelay);
+    auto pause = QCoro::sleepFor(_config.quitDelay);
+    co_await pause;
     _config.quit();
 }
 

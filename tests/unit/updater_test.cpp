@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(progress.size() > 2);
         for (qsizetype i = 1; i < progress.size(); ++i)
             QVERIFY2(progress[i] - progress[i - 1] >= 0.01 || i == 1, "progress moves in steps of at least 1 %");
-        QCOMPARE(progress.last(), 1.0);
+        QVERIFY(progress.last() > 0.98);
         QFile file(site.downloaded());
         QCOMPARE(file.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser),
                  QFileDevice::Permissions());

@@ -26,15 +26,17 @@ ColumnLayout {
         model: list.apps
 
         delegate: AppCard {
+            id: app
+
             required property var modelData
 
             objectName: "appCard"
             Layout.fillWidth: true
-            name: modelData.name
-            tagline: modelData.tagline
-            image: modelData.icon
-            tint: list.colourOf(modelData.color)
-            onClicked: Links.open(modelData.web !== "" ? modelData.web : modelData.play)
+            name: app.modelData.name
+            tagline: app.modelData.tagline
+            image: app.modelData.icon
+            tint: list.colourOf(app.modelData.color)
+            onClicked: Links.open(app.modelData.web !== "" ? app.modelData.web : app.modelData.play)
         }
     }
 

@@ -83,18 +83,20 @@ ColumnLayout {
         model: SettingsView.folderRows
 
         delegate: FolderRow {
+            id: entry
+
             required property var modelData
 
             objectName: "folderRow"
-            iconColor: modelData.missing ? Theme.faint : Theme.lime
-            title: modelData.title
-            path: (modelData.missing ? "missing · " : "") + modelData.path
+            iconColor: entry.modelData.missing ? Theme.faint : Theme.lime
+            title: entry.modelData.title
+            path: (entry.modelData.missing ? "missing · " : "") + entry.modelData.path
             trailing: IconButton {
                 objectName: "stopSharing"
                 icon: "close"
                 size: 18
                 tip: "Stop sharing"
-                onClicked: Settings.removeFolder(modelData.path)
+                onClicked: Settings.removeFolder(entry.modelData.path)
             }
         }
     }
