@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include "assets.h"
 #include "command_line.h"
 #include "core/base/detached.h"
 #include "core/controller/dorvo.h"
@@ -169,7 +170,11 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
 
     DesktopSettings::configureInstance(options.dataDir);
-    MoreApps::configureInstance(options.dataDir);
+    MoreApps::configureInstance(options.dataDir, assetPath(QStringLiteral("more_apps.json")));
+    auto updates = Updater::defaultConfig();
+    if (setupReplacesProgram())
+        updates.quit = [] { DesktopTray::I().quit(); };
+    Updater::configureInstance(std::move(updates));
     DesktopSettings::I().load();
     const bool startHidden = options.autostart && DesktopSettings::I().startHidden();
     Dorvo::Config config;

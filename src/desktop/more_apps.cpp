@@ -1,6 +1,5 @@
 #include "more_apps.h"
 
-#include "assets.h"
 #include "core/base/detached.h"
 #include "core/base/json_parse.h"
 #include "core/base/log.h"
@@ -26,6 +25,12 @@ QString& instanceDataDir()
 {
     static QString dataDir;
     return dataDir;
+}
+
+QString& instanceBuiltInFile()
+{
+    static QString file;
+    return file;
 }
 
 std::optional<QString> nonEmptyText(const Json& object, const char* key)
@@ -91,15 +96,16 @@ MoreApps& MoreApps::I()
         } catch (const std::exception&) {
             // No application-support folder: nothing is cached.
         }
-        return new MoreApps(Config{cache, assetPath(QStringLiteral("more_apps.json")),
+        return new MoreApps(Config{cache, instanceBuiltInFile(),
                                    QUrl(siteUrl(QStringLiteral("/ostrel/dorvo/more-apps.json")))});
     }();
     return *instance;
 }
 
-void MoreApps::configureInstance(QString dataDir)
+void MoreApps::configureInstance(QString dataDir, QString builtInFile)
 {
     instanceDataDir() = std::move(dataDir);
+    instanceBuiltInFile() = std::move(builtInFile);
 }
 
 bool MoreApps::apply(const QByteArray& text)

@@ -44,9 +44,10 @@ public:
 
     explicit MoreApps(Config config, QObject* parent = nullptr);
 
-    // The process-wide list, its cache in `dataDir` (empty: the application-support folder).
+    // The process-wide list, its cache in `dataDir` (empty: the application-support folder) and
+    // its shipped copy in `builtInFile` (empty: none).
     static MoreApps& I();
-    static void configureInstance(QString dataDir);
+    static void configureInstance(QString dataDir, QString builtInFile);
 
     const std::vector<OstrelApp>& apps() const { return _apps; }
     bool loading() const { return _loading; }

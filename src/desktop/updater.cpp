@@ -4,7 +4,6 @@
 #include "core/base/detached.h"
 #include "core/base/log.h"
 #include "core/base/worker.h"
-#include "desktop_tray.h"
 #include "download_checks.h"
 #include "site.h"
 #include "update_setup.h"
@@ -62,8 +61,6 @@ Updater::Config Updater::defaultConfig()
     config.downloadKey = downloadKeyOfThisSystem();
     config.trust = {expectedSigner(), packageSigningKey()};
     config.launch = launchSetup;
-    if (setupReplacesProgram())
-        config.quit = [] { DesktopTray::I().quit(); };
     return config;
 }
 

@@ -48,7 +48,8 @@ public:
         SetupTrust trust;
         // Hands a verified setup or package to the system; true when it took it.
         std::function<bool(const QString& path)> launch;
-        // Ends the program after a setup started, where the setup replaces it.
+        // Ends the program after a setup started, where the setup replaces it (see
+        // setupReplacesProgram); none leaves the program running.
         std::function<void()> quit;
     };
 
@@ -58,6 +59,8 @@ public:
     // else the program's own.
     static Updater& I();
     static void configureInstance(Config config);
+    // The program's own: the maker's feed, the temporary folder, this system's download and
+    // trust; `quit` is left to the entry, which owns the tray.
     static Config defaultConfig();
 
     UpdatePhase phase() const { return _phase; }

@@ -3,6 +3,7 @@
 #include "desktop/more_apps.h"
 #include "desktop/updater.h"
 #include "support/feed_server.h"
+#include "support/package_signer.h"
 #include "support/pixels.h"
 #include "support/screens.h"
 #include "ui/common/theme.h"
@@ -16,32 +17,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include <openssl/evp.h>
-
 using namespace dorvo;
 using namespace dorvo::testing;
 
 namespace {
 const QByteArray package(300'000, 'p');
 
-// The public key and the package's Ed25519 signature, with a key made for this run.
-const std::pair<QByteArray, QByteArray>& packageSigning()
+const PackageSigner& packageSigner()
 {
-    static const auto signing = [] {
-        auto* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-        QByteArray raw(32, '\0'), sig(64, '\0');
-        size_t length = 32;
-        EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(raw.data()), &length);
-        auto* context = EVP_MD_CTX_new();
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key);
-        length = 64;
-        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(sig.data()), &length,
-                       reinterpret_cast<const unsigned char*>(package.constData()), size_t(package.size()));
-        EVP_MD_CTX_free(context);
-        EVP_PKEY_free(key);
-        return std::pair{raw, sig};
-    }();
-    return signing;
+    static const PackageSigner signer;
+    return signer;
 }
 } // namespace
 
@@ -58,14 +43,14 @@ private Q_SLOTS:
         _version = QStringLiteral("0.0.1");
 
         DesktopSettings::configureInstance(_home.path());
-        MoreApps::configureInstance(_home.path());
+        MoreApps::configureInstance(_home.path(), {});
         Updater::Config config;
         config.feed = feedUrl(*_feed, QStringLiteral("/ostrel/dorvo/version.json"));
         config.downloadDir = _home.path();
         config.downloadKey = QStringLiteral("linux");
         config.feedReplyLimit = std::chrono::milliseconds(1500);
         config.stallLimit = std::chrono::milliseconds(1500);
-        config.trust.packageKey = packageSigning().first;
+        config.trust.packageKey = packageSigner().publicKey();
         config.launch = [this](const QString&) {
             grabUpdates(QStringLiteral("settings-updates-launching.png"), QStringLiteral("Opening the installer…"));
             return true;
@@ -250,11 +235,11 @@ private:
         if (request.target == "/ostrel/dorvo/version.json") {
             if (_holdFeed)
                 return std::nullopt;
-            return ScriptedReply{200, QStringLiteral(R"({"version": "%1", "notes": ["Pairing is faster", "Smaller"],
-                "windows": {"url": "https://example.invalid/setup.exe"},
-                "linux": {"url": "%2", "sig": "%3"}})")
+            return ScriptedReply{200, QStringLiteral("{\"version\": \"%1\", \"notes\": [\"Pairing is faster\", \"Smaller\"],"
+            " \"windows\": {\"url\": \"https://example.invalid/setup.exe\"},"
+            " \"linux\": {\"url\": \"%2\", \"sig\": \"%3\"}}")
                                           .arg(_version, feedUrl(*_feed, QStringLiteral("/dorvo.deb")).toString(),
-                                               QString::fromLatin1(packageSigning().second.toBase64()))
+                                               QString::fromLatin1(packageSigner().sign(package).toBase64()))
                                           .toUtf8()};
         }
         if (request.target == "/dorvo.deb") {

@@ -12,10 +12,10 @@ using namespace dorvo;
 using namespace dorvo::testing;
 
 namespace {
-const QByteArray twoApps = R"({"apps": [
-  {"id": "com.ostrel.one", "name": "One", "web": "https://ostrel.example/one", "color": "#8B7BFF"},
-  {"id": "com.ostrel.two", "name": "Two", "play": "https://play.example/two"}
-]})";
+const QByteArray twoApps = "{\"apps\": ["
+            " {\"id\": \"com.ostrel.one\", \"name\": \"One\", \"web\": \"https://ostrel.example/one\", \"color\": \"#8B7BFF\"},"
+            " {\"id\": \"com.ostrel.two\", \"name\": \"Two\", \"play\": \"https://play.example/two\"}"
+            " ]}";
 
 void runTask(QCoro::Task<> task)
 {
@@ -39,14 +39,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<qint64>("color"); // -1: none
-        QTest::newRow("with #") << QByteArray(R"("#8B7BFF")") << qint64(0xFF8B7BFF);
-        QTest::newRow("without #") << QByteArray(R"("8B7BFF")") << qint64(0xFF8B7BFF);
-        QTest::newRow("lower case") << QByteArray(R"("#00ff7f")") << qint64(0xFF00FF7F);
-        QTest::newRow("three digits") << QByteArray(R"("#FFF")") << qint64(-1);
-        QTest::newRow("eight digits") << QByteArray(R"("#FF8B7BFF")") << qint64(-1);
-        QTest::newRow("not hex") << QByteArray(R"("#8B7BFG")") << qint64(-1);
-        QTest::newRow("signed") << QByteArray(R"("+8B7BF")") << qint64(-1);
-        QTest::newRow("empty") << QByteArray(R"("")") << qint64(-1);
+        QTest::newRow("with #") << QByteArray("\"#8B7BFF\"") << qint64(0xFF8B7BFF);
+        QTest::newRow("without #") << QByteArray("\"8B7BFF\"") << qint64(0xFF8B7BFF);
+        QTest::newRow("lower case") << QByteArray("\"#00ff7f\"") << qint64(0xFF00FF7F);
+        QTest::newRow("three digits") << QByteArray("\"#FFF\"") << qint64(-1);
+        QTest::newRow("eight digits") << QByteArray("\"#FF8B7BFF\"") << qint64(-1);
+        QTest::newRow("not hex") << QByteArray("\"#8B7BFG\"") << qint64(-1);
+        QTest::newRow("signed") << QByteArray("\"+8B7BF\"") << qint64(-1);
+        QTest::newRow("empty") << QByteArray("\"\"") << qint64(-1);
         QTest::newRow("number") << QByteArray("9140223") << qint64(-1);
     }
 
@@ -54,7 +54,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QFETCH(qint64, color);
-        auto value = Json::parse(R"({"id": "a", "name": "A"})");
+        auto value = Json::parse("{\"id\": \"a\", \"name\": \"A\"}");
         value["color"] = Json::parse(json.toStdString());
         const auto app = OstrelApp::fromJson(value);
         QVERIFY(app);
@@ -64,37 +64,37 @@ private Q_SLOTS:
     void fromJsonReadsMembers()
     {
         const auto app = OstrelApp::fromJson(Json::parse(
-            R"({"id": "x", "name": "X", "tagline": 5, "icon": "", "play": "https://p", "web": null})"));
+            "{\"id\": \"x\", \"name\": \"X\", \"tagline\": 5, \"icon\": \"\", \"play\": \"https://p\", \"web\": null}"));
         QVERIFY(app);
         QCOMPARE(app->tagline, QString());
         QVERIFY(!app->icon);
         QCOMPARE(app->play.value_or(QString()), QStringLiteral("https://p"));
         QVERIFY(!app->web);
-        QVERIFY(!OstrelApp::fromJson(Json::parse(R"({"id": 1, "name": "X"})")));
-        QVERIFY(!OstrelApp::fromJson(Json::parse(R"({"name": "X"})")));
-        QVERIFY(!OstrelApp::fromJson(Json::parse(R"(["x"])")));
+        QVERIFY(!OstrelApp::fromJson(Json::parse("{\"id\": 1, \"name\": \"X\"}")));
+        QVERIFY(!OstrelApp::fromJson(Json::parse("{\"name\": \"X\"}")));
+        QVERIFY(!OstrelApp::fromJson(Json::parse("[\"x\"]")));
     }
 
     void applyDropsEntries()
     {
         MoreApps feed({});
-        QVERIFY(feed.apply(R"([
-          {"id": "a", "name": "", "web": "https://a"},
-          {"id": "b", "name": "Only play", "play": "https://b"},
-          {"id": "c", "name": "Neither"},
-          {"id": "com.ostrel.dorvopro", "name": "Dorvo", "play": "https://d"},
-          "not an app",
-          {"id": "e", "name": "Web", "web": "https://e"}
-        ])"));
+        QVERIFY(feed.apply("["
+            " {\"id\": \"a\", \"name\": \"\", \"web\": \"https://a\"},"
+            " {\"id\": \"b\", \"name\": \"Only play\", \"play\": \"https://b\"},"
+            " {\"id\": \"c\", \"name\": \"Neither\"},"
+            " {\"id\": \"com.ostrel.dorvopro\", \"name\": \"Dorvo\", \"play\": \"https://d\"},"
+            " \"not an app\","
+            " {\"id\": \"e\", \"name\": \"Web\", \"web\": \"https://e\"}"
+            " ]"));
         QCOMPARE(namesOf(feed), (QStringList{QStringLiteral("Only play"), QStringLiteral("Web")}));
     }
 
     void applyRefusesOtherShapes_data()
     {
         QTest::addColumn<QByteArray>("text");
-        QTest::newRow("object without apps") << QByteArray(R"({"list": []})");
-        QTest::newRow("apps not an array") << QByteArray(R"({"apps": {}})");
-        QTest::newRow("text") << QByteArray(R"("apps")");
+        QTest::newRow("object without apps") << QByteArray("{\"list\": []}");
+        QTest::newRow("apps not an array") << QByteArray("{\"apps\": {}}");
+        QTest::newRow("text") << QByteArray("\"apps\"");
         QTest::newRow("malformed") << QByteArray("[{");
     }
 
@@ -113,7 +113,7 @@ private Q_SLOTS:
         const auto builtIn = dir.filePath(QStringLiteral("built_in.json"));
         QFile file(builtIn);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(R"([{"id": "b", "name": "Built in", "web": "https://b"}])");
+        file.write("[{\"id\": \"b\", \"name\": \"Built in\", \"web\": \"https://b\"}]");
         file.close();
         // Nothing listens on the feed's port: the fetch fails and the primed list stays.
         MoreApps feed({dir.filePath(QStringLiteral("more_apps.json")), builtIn, QUrl(QStringLiteral("https://127.0.0.1:1/x"))});

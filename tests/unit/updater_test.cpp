@@ -3,13 +3,12 @@
 #include "desktop/updater.h"
 #include "support/feed_server.h"
 #include "support/log_capture.h"
+#include "support/package_signer.h"
 
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -21,50 +20,22 @@ const QString feedPath = QStringLiteral("/ostrel/dorvo/version.json");
 const QString couldNotDownload = QStringLiteral("Couldn't download the update. Check your connection and try again.");
 const QString notSigned = QStringLiteral("The new setup is not signed, so Dorvo will not run it.");
 
-// An Ed25519 key pair made for the test, signing packages as the maker would.
-class Signer {
-public:
-    Signer() : _key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"), EVP_PKEY_free) {}
-
-    QByteArray publicKey() const
-    {
-        QByteArray raw(32, '\0');
-        size_t length = 32;
-        EVP_PKEY_get_raw_public_key(_key.get(), reinterpret_cast<unsigned char*>(raw.data()), &length);
-        return raw;
-    }
-
-    QByteArray sign(const QByteArray& message) const
-    {
-        std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-        EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, _key.get());
-        QByteArray signature(64, '\0');
-        size_t length = 64;
-        EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
-                       reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
-        return signature;
-    }
-
-private:
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> _key;
-};
-
-QByteArray feedJson(const QString& version, const QByteArray& linux)
+QByteArray feedJson(const QString& version, const QByteArray& download)
 {
-    return QStringLiteral(R"({"version": "%1", "build": 7, "notes": ["Faster pairing", 3],
-        "windows": {"url": "https://example.invalid/Dorvo-Setup.exe"}, "linux": %2})")
-        .arg(version, QString::fromUtf8(linux))
+    return QStringLiteral("{\"version\": \"%1\", \"build\": 7, \"notes\": [\"Faster pairing\", 3],"
+            " \"windows\": {\"url\": \"https://example.invalid/Dorvo-Setup.exe\"}, \"linux\": %2}")
+        .arg(version, QString::fromUtf8(download))
         .toUtf8();
 }
 
 // The feed server, its package and the updater that reads it, in a folder of their own.
 struct Site {
-    QByteArray package = QByteArray(200'000, 'p');
+    QByteArray package = QByteArray(3'000'000, 'p');
     QByteArray feed;
     std::function<std::optional<ScriptedReply>()> download = [this] { return ScriptedReply{200, package, "application/octet-stream"}; };
     std::unique_ptr<ScriptedHttpsServer> server;
     QTemporaryDir dir;
-    Signer signer;
+    PackageSigner signer;
     QStringList launched;
     Updater::Config config;
     std::unique_ptr<Updater> updater;
@@ -93,12 +64,12 @@ struct Site {
 
     QByteArray signedPackage(const QByteArray& extra = {}) const
     {
-        return QStringLiteral(R"({"url": "%1", "sig": "%2"%3})")
+        return QStringLiteral("{\"url\": \"%1\", \"sig\": \"%2\"%3}")
             .arg(packageUrl(), QString::fromLatin1(signer.sign(package).toBase64()), QString::fromUtf8(extra))
             .toUtf8();
     }
 
-    void offer(const QString& version, const QByteArray& linux) { feed = feedJson(version, linux); }
+    void offer(const QString& version, const QByteArray& offered) { feed = feedJson(version, offered); }
 
     void check(bool manual = true) { QCoro::waitFor(updater->check(manual)); }
     void install() { QCoro::waitFor(updater->install()); }
@@ -146,19 +117,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("feed");
         QTest::newRow("not JSON") << QByteArray("{");
-        QTest::newRow("array") << QByteArray(R"([{"version": "1"}])");
-        QTest::newRow("version a number") << QByteArray(R"({"version": 2, "windows": {"url": "https://a/b.exe"}})");
-        QTest::newRow("no windows") << QByteArray(R"({"version": "2"})");
-        QTest::newRow("windows a text") << QByteArray(R"({"version": "2", "windows": "https://a/b.exe"})");
-        QTest::newRow("url missing") << QByteArray(R"({"version": "2", "windows": {}})");
-        QTest::newRow("url http") << QByteArray(R"({"version": "2", "windows": {"url": "http://a/b.exe"}})");
-        QTest::newRow("url relative") << QByteArray(R"({"version": "2", "windows": {"url": "/b.exe"}})");
-        QTest::newRow("url not parsable") << QByteArray(R"({"version": "2", "windows": {"url": "https://a b/"}})");
-        QTest::newRow("build a text") << QByteArray(R"({"version": "2", "build": "7", "windows": {"url": "https://a/b"}})");
+        QTest::newRow("array") << QByteArray("[{\"version\": \"1\"}]");
+        QTest::newRow("version a number") << QByteArray("{\"version\": 2, \"windows\": {\"url\": \"https://a/b.exe\"}}");
+        QTest::newRow("no windows") << QByteArray("{\"version\": \"2\"}");
+        QTest::newRow("windows a text") << QByteArray("{\"version\": \"2\", \"windows\": \"https://a/b.exe\"}");
+        QTest::newRow("url missing") << QByteArray("{\"version\": \"2\", \"windows\": {}}");
+        QTest::newRow("url http") << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"http://a/b.exe\"}}");
+        QTest::newRow("url relative") << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"/b.exe\"}}");
+        QTest::newRow("url not parsable") << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a b/\"}}");
+        QTest::newRow("build a text") << QByteArray("{\"version\": \"2\", \"build\": \"7\", \"windows\": {\"url\": \"https://a/b\"}}");
         QTest::newRow("linux url http")
-            << QByteArray(R"({"version": "2", "windows": {"url": "https://a/b"}, "linux": {"url": "http://a/c.deb"}})");
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"http://a/c.deb\"}}");
         QTest::newRow("linux sig not base64")
-            << QByteArray(R"({"version": "2", "windows": {"url": "https://a/b"}, "linux": {"url": "https://a/c", "sig": "#"}})");
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/c\", \"sig\": \"#\"}}");
     }
 
     void badFeed()
@@ -169,9 +140,9 @@ private Q_SLOTS:
 
     void feedMembers()
     {
-        const auto feed = QByteArray(R"({"version": "2.1", "build": 41.9, "notes": "One line",
-            "windows": {"url": "https://a/Setup.ZIP", "sha256": ")")
-                          + QByteArray(64, 'A') + R"("}})";
+        const auto feed = QByteArray("{\"version\": \"2.1\", \"build\": 41.9, \"notes\": \"One line\","
+            " \"windows\": {\"url\": \"https://a/Setup.ZIP\", \"sha256\": \"")
+                          + QByteArray(64, 'A') + "\"}}";
         const auto release = readRelease(feed, QStringLiteral("windows"));
         QVERIFY(release);
         QCOMPARE(release->build, qint64(41));
@@ -260,14 +231,14 @@ private Q_SLOTS:
         const auto cut = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n") + QByteArray(500, 'p');
         switch (kind) {
         case 0:
-            site.offer(QStringLiteral("99.0.0"), site.signedPackage(R"(, "sha256": ")" + QByteArray(64, 'b') + '"'));
+            site.offer(QStringLiteral("99.0.0"), site.signedPackage(", \"sha256\": \"" + QByteArray(64, 'b') + '"'));
             break;
         case 1:
-            site.offer(QStringLiteral("99.0.0"), QStringLiteral(R"({"url": "%1"})").arg(site.packageUrl()).toUtf8());
+            site.offer(QStringLiteral("99.0.0"), QStringLiteral("{\"url\": \"%1\"}").arg(site.packageUrl()).toUtf8());
             break;
         case 2:
-            site.offer(QStringLiteral("99.0.0"), QStringLiteral(R"({"url": "%1", "sig": "%2"})")
-                                                     .arg(site.packageUrl(), QString::fromLatin1(Signer().sign(site.package).toBase64()))
+            site.offer(QStringLiteral("99.0.0"), QStringLiteral("{\"url\": \"%1\", \"sig\": \"%2\"}")
+                                                     .arg(site.packageUrl(), QString::fromLatin1(PackageSigner().sign(site.package).toBase64()))
                                                      .toUtf8());
             break;
         case 3:
@@ -305,7 +276,7 @@ private Q_SLOTS:
     void shortDigestIsIgnored()
     {
         Site site;
-        site.offer(QStringLiteral("99.0.0"), site.signedPackage(R"(, "sha256": ")" + QByteArray(63, 'b') + '"'));
+        site.offer(QStringLiteral("99.0.0"), site.signedPackage(", \"sha256\": \"" + QByteArray(63, 'b') + '"'));
         site.check();
         site.install();
         QCOMPARE(site.updater->phase(), UpdatePhase::launching);
@@ -331,7 +302,7 @@ private Q_SLOTS:
     void feedWithoutThisSystemOffersNothing()
     {
         Site site;
-        site.feed = R"({"version": "99.0.0", "windows": {"url": "https://example.invalid/Dorvo-Setup.exe"}})";
+        site.feed = "{\"version\": \"99.0.0\", \"windows\": {\"url\": \"https://example.invalid/Dorvo-Setup.exe\"}}";
         site.check();
         QCOMPARE(site.updater->phase(), UpdatePhase::upToDate);
         QVERIFY(!site.updater->release());
@@ -376,7 +347,7 @@ private Q_SLOTS:
         if (kind == 1)
             reply = ScriptedReply{0, {}, {}, QByteArray("HTTP/1.1 301 Moved\r\nLocation: http://127.0.0.1:1/v.json\r\nContent-Length: 0\r\n\r\n")};
         if (kind == 2)
-            reply = ScriptedReply{200, R"({"version": "9", "windows": {"url": "http://a/b.exe"}})"};
+            reply = ScriptedReply{200, "{\"version\": \"9\", \"windows\": {\"url\": \"http://a/b.exe\"}}"};
         if (kind == 3)
             reply = ScriptedReply{500, "{}"};
         Updater::Config config;
