@@ -170,7 +170,7 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
 
     DesktopSettings::configureInstance(options.dataDir);
-    MoreApps::configureInstance(options.dataDir, assetPath(QStringLiteral("more_apps.json")));
+    MoreApps::configureInstance(MoreApps::defaultConfig(options.dataDir, assetPath(QStringLiteral("more_apps.json"))));
     auto updates = Updater::defaultConfig();
     if (setupReplacesProgram())
         updates.quit = [] { DesktopTray::I().quit(); };

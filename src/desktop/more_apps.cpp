@@ -21,16 +21,10 @@ constexpr auto freshFor = std::chrono::hours(1);
 constexpr auto connectLimit = 8s;
 constexpr auto replyLimit = 10s;
 
-QString& instanceDataDir()
+std::optional<MoreApps::Config>& instanceConfig()
 {
-    static QString dataDir;
-    return dataDir;
-}
-
-QString& instanceBuiltInFile()
-{
-    static QString file;
-    return file;
+    static std::optional<MoreApps::Config> config;
+    return config;
 }
 
 std::optional<QString> nonEmptyText(const Json& object, const char* key)
@@ -87,25 +81,25 @@ MoreApps::MoreApps(Config config, QObject* parent) : QObject(parent), _config(st
 
 MoreApps& MoreApps::I()
 {
-    static auto* instance = [] {
-        QString cache;
-        try {
-            const auto dir = instanceDataDir().isEmpty() ? QString::fromStdString(platform::appSupportDir())
-                                                         : instanceDataDir();
-            cache = dir + QStringLiteral("/more_apps.json");
-        } catch (const std::exception&) {
-            // No application-support folder: nothing is cached.
-        }
-        return new MoreApps(Config{cache, instanceBuiltInFile(),
-                                   QUrl(siteUrl(QStringLiteral("/ostrel/dorvo/more-apps.json")))});
-    }();
+    static auto* instance = new MoreApps(instanceConfig().value_or(defaultConfig({}, {})));
     return *instance;
 }
 
-void MoreApps::configureInstance(QString dataDir, QString builtInFile)
+void MoreApps::configureInstance(Config config)
 {
-    instanceDataDir() = std::move(dataDir);
-    instanceBuiltInFile() = std::move(builtInFile);
+    instanceConfig() = std::move(config);
+}
+
+MoreApps::Config MoreApps::defaultConfig(const QString& dataDir, const QString& builtInFile)
+{
+    QString cache;
+    try {
+        const auto dir = dataDir.isEmpty() ? QString::fromStdString(platform::appSupportDir()) : dataDir;
+        cache = dir + QStringLiteral("/more_apps.json");
+    } catch (const std::exception&) {
+        // No application-support folder: nothing is cached.
+    }
+    return {cache, builtInFile, QUrl(siteUrl(QStringLiteral("/ostrel/dorvo/more-apps.json")))};
 }
 
 bool MoreApps::apply(const QByteArray& text)

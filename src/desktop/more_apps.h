@@ -44,10 +44,12 @@ public:
 
     explicit MoreApps(Config config, QObject* parent = nullptr);
 
-    // The process-wide list, its cache in `dataDir` (empty: the application-support folder) and
-    // its shipped copy in `builtInFile` (empty: none).
+    // The process-wide list, made on first use with the configuration given before.
     static MoreApps& I();
-    static void configureInstance(QString dataDir, QString builtInFile);
+    static void configureInstance(Config config);
+    // The program's own: the maker's feed, the cache in `dataDir` (empty: the application-support
+    // folder) and the shipped copy `builtInFile`.
+    static Config defaultConfig(const QString& dataDir, const QString& builtInFile);
 
     const std::vector<OstrelApp>& apps() const { return _apps; }
     bool loading() const { return _loading; }

@@ -43,7 +43,8 @@ private Q_SLOTS:
         _version = QStringLiteral("0.0.1");
 
         DesktopSettings::configureInstance(_home.path());
-        MoreApps::configureInstance(_home.path(), {});
+        MoreApps::configureInstance({_home.filePath(QStringLiteral("more_apps.json")), {},
+                                     feedUrl(*_feed, QStringLiteral("/ostrel/dorvo/more-apps.json"))});
         Updater::Config config;
         config.feed = feedUrl(*_feed, QStringLiteral("/ostrel/dorvo/version.json"));
         config.downloadDir = _home.path();
@@ -242,6 +243,8 @@ private:
                                                QString::fromLatin1(packageSigner().sign(package).toBase64()))
                                           .toUtf8()};
         }
+        if (request.target == "/ostrel/dorvo/more-apps.json")
+            return ScriptedReply{200, "{\"apps\": []}"};
         if (request.target == "/dorvo.deb") {
             const auto head = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(package.size()) + "\r\n\r\n";
             if (_cutDownload)
@@ -253,7 +256,9 @@ private:
 
     QQuickItem* item(const char* name)
     {
-        auto* found = _view.rootObject()->window()->contentItem()->findChild<QQuickItem*>(QLatin1String(name));
+        auto* found = _view.rootObject()->findChild<QQuickItem*>(QLatin1String(name));
+        if (!found)
+            found = _view.contentItem()->findChild<QQuickItem*>(QLatin1String(name));
         if (!found)
             qFatal("no item %s", name);
         return found;
