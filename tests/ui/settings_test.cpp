@@ -89,8 +89,9 @@ private Q_SLOTS:
         QTest::qWait(400);
         const auto image = grab(QStringLiteral("settings-browse-on.png"));
         QVERIFY(pixelsLike(image, palette::lime) > 50);
-        const auto rows = item("sharedFolders")->findChildren<QQuickItem*>(QStringLiteral("folderRow"));
-        QCOMPARE(rows.size(), 2); // Music and the missing one; the inbox only as the first row
+        const auto rows = itemsNamed(item("sharedFolders"), QStringLiteral("folderRow"));
+        // Every shared folder but the inbox, which shows only as the first row.
+        QCOMPARE(rows.size(), DesktopSettings::I().folders().size() - 1);
         QStringList paths;
         for (auto* row : rows)
             paths << row->property("path").toString();
@@ -125,7 +126,7 @@ private Q_SLOTS:
 
         click(item("browse"));
         QCOMPARE(savedFlag("browse"), false);
-        QTRY_COMPARE(item("sharedFolders")->height(), 0.0);
+        QTRY_VERIFY(!item("sharedFolders")->isVisible());
         grab(QStringLiteral("settings-browse-off.png"));
         click(item("browse"));
         QCOMPARE(savedFlag("browse"), true);
@@ -134,11 +135,15 @@ private Q_SLOTS:
 
     void stopSharing()
     {
-        auto* before = item("sharedFolders")->findChildren<QQuickItem*>(QStringLiteral("stopSharing"));
-        QCOMPARE(before.size(), 2);
-        click(before.front());
-        QTRY_COMPARE(item("sharedFolders")->findChildren<QQuickItem*>(QStringLiteral("folderRow")).size(), 1);
-        QCOMPARE(DesktopSettings::I().folders().size(), 2);
+        const auto rows = itemsNamed(item("sharedFolders"), QStringLiteral("folderRow"));
+        const auto gone = std::find_if(rows.begin(), rows.end(), [](QQuickItem* row) {
+            const auto path = row->property("path").toString();
+            return path.startsWith(QStringLiteral("missing · ")) && path.endsWith(QStringLiteral("/Gone"));
+        });
+        QVERIFY(gone != rows.end());
+        click(itemsNamed(*gone, QStringLiteral("stopSharing")).value(0));
+        QTRY_COMPARE(itemsNamed(item("sharedFolders"), QStringLiteral("folderRow")).size(), rows.size() - 1);
+        QVERIFY(!DesktopSettings::I().folders().contains(_home.filePath(QStringLiteral("Gone"))));
     }
 
     void updatePhases()
@@ -261,6 +266,18 @@ private:
             found = _view.contentItem()->findChild<QQuickItem*>(QLatin1String(name));
         if (!found)
             qFatal("no item %s", name);
+        return found;
+    }
+
+    // The items below `root` in the scene (a repeater's rows are not its QObject children).
+    static QList<QQuickItem*> itemsNamed(QQuickItem* root, const QString& name)
+    {
+        QList<QQuickItem*> found;
+        for (auto* child : root->childItems()) {
+            if (child->objectName() == name)
+                found << child;
+            found << itemsNamed(child, name);
+        }
         return found;
     }
 

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -140,12 +138,18 @@ Popup {
                 }
 
                 Item {
+                    id: foldersSlot
+
+                    // Grows from the top as browsing is switched on, shrinks as it goes off.
+                    property real openHeight: Settings.browse ? folders.implicitHeight : 0
+
                     objectName: "sharedFolders"
                     Layout.fillWidth: true
-                    implicitHeight: Settings.browse ? folders.implicitHeight : 0
+                    Layout.preferredHeight: openHeight
+                    visible: openHeight > 0.5
                     clip: true
 
-                    Behavior on implicitHeight { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+                    Behavior on openHeight { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
 
                     SharedFolders {
                         id: folders
