@@ -141,6 +141,7 @@ private Q_SLOTS:
             return path.startsWith(QStringLiteral("missing · ")) && path.endsWith(QStringLiteral("/Gone"));
         });
         QVERIFY(gone != rows.end());
+        scrollTo(*gone);
         click(itemsNamed(*gone, QStringLiteral("stopSharing")).value(0));
         QTRY_COMPARE(itemsNamed(item("sharedFolders"), QStringLiteral("folderRow")).size(), rows.size() - 1);
         QVERIFY(!DesktopSettings::I().folders().contains(_home.filePath(QStringLiteral("Gone"))));
@@ -295,15 +296,16 @@ private:
         click(item(button));
     }
 
-    // Scrolls the dialog so that the update box shows.
-    void showUpdates()
+    // Scrolls the dialog so that the item shows.
+    void scrollTo(QQuickItem* target)
     {
         auto* scroll = item("settingsScroll");
-        auto* box = item("updates");
         const auto contentY = scroll->property("contentY").toDouble();
-        const auto y = box->mapToItem(scroll, QPointF(0, 0)).y() + contentY;
+        const auto y = target->mapToItem(scroll, QPointF(0, 0)).y() + contentY;
         scroll->setProperty("contentY", std::max(0.0, y - 120));
     }
+
+    void showUpdates() { scrollTo(item("updates")); }
 
     void grabUpdates(const QString& fileName, const QString& status)
     {
