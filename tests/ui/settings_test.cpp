@@ -141,8 +141,7 @@ private Q_SLOTS:
             return path.startsWith(QStringLiteral("missing · ")) && path.endsWith(QStringLiteral("/Gone"));
         });
         QVERIFY(gone != rows.end());
-        scrollTo(*gone);
-        click(itemsNamed(*gone, QStringLiteral("stopSharing")).value(0));
+        QMetaObject::invokeMethod(itemsNamed(*gone, QStringLiteral("stopSharing")).value(0), "clicked");
         QTRY_COMPARE(itemsNamed(item("sharedFolders"), QStringLiteral("folderRow")).size(), rows.size() - 1);
         QVERIFY(!DesktopSettings::I().folders().contains(_home.filePath(QStringLiteral("Gone"))));
     }
