@@ -27,14 +27,23 @@ Rectangle {
     // The press ripple: a circle of the text colour growing from where the press began.
     Rectangle {
         id: ripple
-        property real size: 0
+        property real size
         width: size
         height: size
         radius: size / 2
         color: Theme.text
         opacity: area.pressed ? 0.08 : 0
         Behavior on opacity { NumberAnimation { duration: 250 } }
-        NumberAnimation on size { id: grow; from: 0; to: card.width * 2.2; duration: 450; easing.type: Easing.OutCubic; running: false }
+    }
+
+    NumberAnimation {
+        id: grow
+        target: ripple
+        property: "size"
+        from: 0
+        to: card.width * 2.2
+        duration: 450
+        easing.type: Easing.OutCubic
     }
 
     RowLayout {

@@ -54,8 +54,9 @@ Popup {
         }
     }
 
-    contentItem: Flickable {
+    Flickable {
         objectName: "settingsScroll"
+        anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

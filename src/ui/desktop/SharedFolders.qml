@@ -17,7 +17,8 @@ ColumnLayout {
         property color iconColor: Theme.lime
         property string title
         property string path
-        property Component trailing: null
+        property bool removable: true
+        signal removeRequested()
 
         Layout.fillWidth: true
         implicitHeight: Math.max(56, texts.implicitHeight + 20)
@@ -61,7 +62,21 @@ ColumnLayout {
                 }
             }
 
-            Loader { sourceComponent: folderRow.trailing }
+            Text {
+                visible: !folderRow.removable
+                text: "ALWAYS FIRST"
+                font: Theme.mono(10, 700, 1.2)
+                color: Theme.lime
+            }
+
+            IconButton {
+                objectName: "stopSharing"
+                visible: folderRow.removable
+                icon: "close"
+                size: 18
+                tip: "Stop sharing"
+                onClicked: folderRow.removeRequested()
+            }
         }
     }
 
@@ -70,11 +85,7 @@ ColumnLayout {
         icon: "ticket"
         title: "Dorvo"
         path: SettingsView.inboxPath
-        trailing: Text {
-            text: "ALWAYS FIRST"
-            font: Theme.mono(10, 700, 1.2)
-            color: Theme.lime
-        }
+        removable: false
     }
 
     Repeater {
@@ -89,13 +100,7 @@ ColumnLayout {
             iconColor: entry.modelData.missing ? Theme.faint : Theme.lime
             title: entry.modelData.title
             path: (entry.modelData.missing ? "missing · " : "") + entry.modelData.path
-            trailing: IconButton {
-                objectName: "stopSharing"
-                icon: "close"
-                size: 18
-                tip: "Stop sharing"
-                onClicked: Settings.removeFolder(entry.modelData.path)
-            }
+            onRemoveRequested: Settings.removeFolder(entry.modelData.path)
         }
     }
 

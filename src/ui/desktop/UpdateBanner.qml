@@ -8,7 +8,8 @@ Item {
     id: banner
 
     readonly property bool failed: Updater.phase === "failed"
-    readonly property bool busy: ["downloading", "verifying", "launching"].indexOf(Updater.phase) >= 0
+    readonly property bool busy: Updater.phase === "downloading" || Updater.phase === "verifying"
+                                 || Updater.phase === "launching"
 
     implicitHeight: Updater.showBanner ? strip.implicitHeight + 12 : 0
     clip: true

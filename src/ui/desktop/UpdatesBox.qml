@@ -6,7 +6,8 @@ SettingsBox {
     id: box
 
     readonly property bool failed: Updater.phase === "failed"
-    readonly property bool busy: ["checking", "downloading", "verifying", "launching"].indexOf(Updater.phase) >= 0
+    readonly property bool busy: Updater.phase === "checking" || Updater.phase === "downloading"
+                                 || Updater.phase === "verifying" || Updater.phase === "launching"
 
     icon: "update"
     iconColor: failed ? Theme.flame : Theme.lime
