@@ -9,7 +9,6 @@ include(GNUInstallDirs)
 
 set(DORVO_APP_ID org.dorvo.Dorvo)
 set(DORVO_RELEASE_DATE 2026-12-15)
-set(DORVO_WEB_HOST ostrel.com CACHE STRING "Host of the maker's web site (release feed, app list, screenshots)")
 
 set(DORVO_PRIVATE_LIBDIR ${CMAKE_INSTALL_LIBDIR}/dorvo)
 set(DORVO_ASSETS_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/dorvo)

@@ -66,6 +66,11 @@ DesktopTray& DesktopTray::I()
     return *instance();
 }
 
+bool DesktopTray::made()
+{
+    return instance() != nullptr;
+}
+
 void DesktopTray::setInstance(DesktopTray* tray)
 {
     instance() = tray;

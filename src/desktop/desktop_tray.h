@@ -37,6 +37,8 @@ public:
     // The process-wide tray, once the entry has made it.
     static DesktopTray& I();
     static void setInstance(DesktopTray* tray);
+    // Whether the entry made the tray (it does only with a window).
+    static bool made();
 
     // The window the tray shows, hides and closes.
     void setWindow(QWindow* window);

@@ -1,5 +1,6 @@
 #include "entry.h"
 
+#include "assets.h"
 #include "command_line.h"
 #include "core/base/detached.h"
 #include "core/controller/dorvo.h"
@@ -9,8 +10,10 @@
 #include "desktop_settings.h"
 #include "desktop_tray.h"
 #include "landing_notices.h"
+#include "more_apps.h"
 #include "platform/platform.h"
 #include "single_instance.h"
+#include "updater.h"
 #include "ui/engine_setup.h"
 
 #include <QCoreApplication>
@@ -77,7 +80,8 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
     tray->setWindow(&view);
     tellOfLandings(view);
 
-    // The scene is built; the window is prepared and shown on the next turn of the loop.
+    // The scene is built; the window is prepared and shown on the next turn of the loop, then the
+    // tray and the updater's schedule start.
     QMetaObject::invokeMethod(
         &view,
         [&view, startHidden] {
@@ -87,6 +91,7 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
                 view.requestActivate();
             }
             tray->init();
+            Updater::I().start();
         },
         Qt::QueuedConnection);
 }
@@ -165,6 +170,11 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
 
     DesktopSettings::configureInstance(options.dataDir);
+    MoreApps::configureInstance(MoreApps::defaultConfig(options.dataDir, assetPath(QStringLiteral("more_apps.json"))));
+    auto updates = Updater::defaultConfig();
+    if (setupReplacesProgram())
+        updates.quit = [] { DesktopTray::I().quit(); };
+    Updater::configureInstance(std::move(updates));
     DesktopSettings::I().load();
     const bool startHidden = options.autostart && DesktopSettings::I().startHidden();
     Dorvo::Config config;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dorvo::platform {
@@ -115,5 +116,29 @@ bool isRedirect(const std::string& path);
 // Moves the entries (absolute paths) to the Recycle Bin, or the freedesktop trash, in one go,
 // without asking. True when every one of them went. Blocks: call it on a worker thread.
 bool moveToRecycleBin(const std::vector<std::string>& paths);
+
+#ifdef _WIN32
+// Runs "powershell.exe -NoProfile -NonInteractive -Command `command`" without a console, with
+// `environment` added to this process's, for at most 60 s; answers its standard output, trimmed.
+// Paths travel in the environment, never inside the command text. Throws std::runtime_error
+// naming powershell.exe, the command and the standard error text. Blocks: call on a worker.
+std::string runPowerShell(const std::string& command, const std::vector<std::pair<std::string, std::string>>& environment);
+
+// The setup program inside an unpacked folder, searched through every subfolder (see
+// pickSetup); empty when there is none.
+std::string findSetup(const std::string& folder);
+
+// Unpacks the zip into `folder` (removed first with everything in it) and answers its setup
+// program, empty when it holds none. Throws std::runtime_error. Blocks: call on a worker.
+std::string unpackSetup(const std::string& zip, const std::string& folder);
+
+// The simple name of whoever signed the program with a valid Authenticode signature; empty when
+// it is unsigned, the signature is not valid, or it cannot be told. Blocks: call on a worker.
+std::string setupSigner(const std::string& path);
+
+// Starts the setup detached, silent and without restarting the system; does not wait for it.
+// Throws std::runtime_error when it cannot be started.
+void startSetup(const std::string& path);
+#endif
 
 } // namespace dorvo::platform

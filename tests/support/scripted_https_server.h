@@ -39,6 +39,9 @@ struct ScriptedReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
+    // Written instead of a formed reply: for replies that are cut short, stall or redirect.
+    std::optional<QByteArray> raw = std::nullopt;
+    bool closeAfter = false;
 };
 
 // An HTTPS server on a free loopback port that answers each request with whatever the test's
@@ -141,6 +144,12 @@ private:
         const auto reply = _handler(request);
         if (!reply)
             return;
+        if (reply->raw) {
+            connection.socket->write(*reply->raw);
+            if (reply->closeAfter)
+                connection.socket->disconnectFromHost();
+            return;
+        }
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply->status) + " Scripted\r\n";
         if (!reply->contentType.isEmpty())
             out += "Content-Type: " + reply->contentType + "\r\n";

@@ -322,6 +322,30 @@ void recycling(const std::wstring& scratch)
     CHECK(exists(kept));
 }
 
+// The unpacked setup is found in any subfolder; the one named Dorvo-Setup wins over other tools.
+void setupSearch(const std::wstring& scratch)
+{
+    const std::wstring folder = scratch + L"\\Dorvo-Setup-2.0";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    CreateDirectoryW((folder + L"\\tools").c_str(), nullptr);
+    writeFile(folder + L"\\tools\\x.exe", "MZ");
+    writeFile(folder + L"\\readme.txt", "text");
+    CHECK(findSetup(utf8(folder.c_str())) == utf8((folder + L"\\tools\\x.exe").c_str()));
+    writeFile(folder + L"\\Dorvo-Setup-2.0.EXE", "MZ");
+    CHECK(findSetup(utf8(folder.c_str())) == utf8((folder + L"\\Dorvo-Setup-2.0.EXE").c_str()));
+    CHECK(findSetup(utf8((scratch + L"\\missing").c_str())).empty());
+    // PowerShell answers with the variable, trimmed (Wine's stand-in answers nothing), or its
+    // failure names the program.
+    try {
+        const auto out = runPowerShell("Write-Output $env:DORVO_FILE", {{"DORVO_FILE", " a b "}});
+        CHECK(out == "a b" || out.empty());
+    } catch (const std::runtime_error& error) {
+        CHECK(std::string(error.what()).find("powershell.exe") != std::string::npos);
+    }
+    // A setup that does not exist is no signer's.
+    CHECK(setupSigner(utf8((folder + L"\\absent.exe").c_str())).empty());
+}
+
 void removeTree(const std::wstring& path)
 {
     for (const auto& name : listing(path)) {
@@ -360,6 +384,7 @@ int main()
     run("hidden attributes and final paths", [&] { hiddenEntries(scratch); });
     run("moves without replacing", [&] { moves(scratch); });
     run("recycling", [&] { recycling(scratch); });
+    run("setup search", [&] { setupSearch(scratch); });
     removeTree(scratch);
     std::printf("%d failure(s)\n", failures);
     std::fflush(stdout);

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/windows/text.h"
+#include "platform/windows/win_errors.h"
 
 #include <windows.h>
 #include <dpapi.h>
@@ -55,35 +56,6 @@ constexpr wchar_t startupApprovedKey[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr wchar_t shellFoldersKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr wchar_t autostartValue[] = L"Dorvo";
-
-std::string systemMessage(DWORD code)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::string message = length ? utf8(text, int(length)) : "error " + std::to_string(code);
-    if (text)
-        LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message;
-}
-
-[[noreturn]] void fail(const std::string& what, DWORD code)
-{
-    throw std::runtime_error(what + ": " + systemMessage(code));
-}
-
-// Windows paths with backslashes; the rest of the program may hand over forward slashes.
-std::wstring windowsPath(const std::string& path)
-{
-    auto wpath = wide(path);
-    for (auto& c : wpath)
-        if (c == L'/')
-            c = L'\\';
-    return wpath;
-}
 
 // Closes a registry key when it goes out of scope.
 struct RegistryKey {

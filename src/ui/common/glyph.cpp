@@ -125,6 +125,42 @@ Strokes cross()
     return {line({4, 4}, {12, 12}), line({12, 4}, {4, 12})};
 }
 
+// A ticket with a notch on each side and a perforation down the middle.
+Strokes ticket()
+{
+    QPainterPath outline;
+    outline.moveTo(2, 4);
+    outline.lineTo(14, 4);
+    outline.lineTo(14, 6.5);
+    outline.arcTo(QRectF(12.5, 6.5, 3, 3), 90, 180);
+    outline.lineTo(14, 12);
+    outline.lineTo(2, 12);
+    outline.lineTo(2, 9.5);
+    outline.arcTo(QRectF(0.5, 6.5, 3, 3), 270, 180);
+    outline.closeSubpath();
+    return {outline, line({10, 5.5}, {10, 6.5}), line({10, 7.5}, {10, 8.5}), line({10, 9.5}, {10, 10.5})};
+}
+
+// A screen with a downward arrow: a system update.
+Strokes systemUpdate()
+{
+    return {roundedRect({4.25, 1.5, 7.5, 13}, 1.8), line({8, 4.5}, {8, 10.5}), arrowHead({8, 10.5}, -90, 3)};
+}
+
+Strokes power()
+{
+    return {arc({8, 8.75}, 5.5, 125, 290), line({8, 2}, {8, 7.5})};
+}
+
+Strokes apps()
+{
+    Strokes strokes;
+    for (const qreal x : {3.0, 8.0, 13.0})
+        for (const qreal y : {3.0, 8.0, 13.0})
+            strokes << circle({x, y}, 1.1);
+    return strokes;
+}
+
 // Every glyph by name.
 const QHash<QString, Strokes>& glyphs()
 {
@@ -152,6 +188,12 @@ const QHash<QString, Strokes>& glyphs()
         {QStringLiteral("folder"), {folderOutline()}},
         {QStringLiteral("move-to-folder"),
          {folderOutline(), line({5, 9.25}, {10.5, 9.25}), arrowHead({10.5, 9.25}, 0, 2.75)}},
+        {QStringLiteral("ticket"), ticket()},
+        {QStringLiteral("update"), systemUpdate()},
+        {QStringLiteral("power"), power()},
+        {QStringLiteral("apps"), apps()},
+        {QStringLiteral("arrow-ne"), {line({4, 12}, {12, 4}), arrowHead({12, 4}, 45)}},
+        {QStringLiteral("download"), {line({8, 2.5}, {8, 10}), arrowHead({8, 10}, -90), line({3, 13.5}, {13, 13.5})}},
         {QStringLiteral("sweep"),
          {line({13, 2.5}, {9.25, 8}), closed({{6.5, 7}, {11.75, 9.75}, {9.25, 14}, {2.25, 12.25}}),
           line({5.5, 12.9}, {7.5, 9.5})}},

@@ -20,6 +20,7 @@ Item {
             proView: Shell.proView
             onProViewPicked: pro => Shell.setProView(pro)
             onDevicesRequested: devices.open()
+            onSettingsRequested: settings.open()
         }
 
         UpdateBanner {
@@ -56,5 +57,10 @@ Item {
     DevicesDialog {
         id: devices
         objectName: "devicesDialog"
+    }
+
+    SettingsDialog {
+        id: settings
+        objectName: "settingsDialog"
     }
 }

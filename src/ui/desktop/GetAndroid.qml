@@ -7,7 +7,7 @@ import Dorvo
 Item {
     id: link
 
-    readonly property string storeUrl: "https://play.google.com/store/apps/details?id=com.ostrel.dorvopro"
+    readonly property string storeUrl: Links.phoneAppPage
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -125,7 +125,7 @@ Item {
                     anchors.fill: parent
                     anchors.margins: -6
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: Qt.openUrlExternally(link.storeUrl)
+                    onClicked: Links.open(link.storeUrl)
                 }
             }
         }

@@ -1,0 +1,253 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dorvo
+
+// Every preference of the desktop program in one panel over a scrim. Each switch writes through
+// to the settings at once; only the close button (or "Quit Dorvo") ends the dialog.
+Popup {
+    id: dialog
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(560, parent ? parent.width - 40 : 560)
+    height: Math.min(panel.implicitHeight + 2 * padding, parent ? parent.height - 70 : 700)
+    modal: true
+    dim: true
+    closePolicy: Popup.NoAutoClose
+    padding: 30
+    rightPadding: 18
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
+
+    enter: Transition {
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 260; easing.type: Easing.OutCubic }
+        NumberAnimation { property: "scale"; from: 0.92; to: 1; duration: 320; easing.type: Easing.OutBack }
+    }
+    exit: Transition {
+        NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200; easing.type: Easing.InCubic }
+        NumberAnimation { property: "scale"; from: 1; to: 0.92; duration: 200; easing.type: Easing.InCubic }
+    }
+
+    background: Rectangle {
+        color: Theme.surface
+        radius: 30
+        border.width: 1
+        border.color: Theme.line
+    }
+
+    component Section: ColumnLayout {
+        id: section
+
+        property string heading
+        default property alias content: body.data
+
+        Layout.fillWidth: true
+        spacing: 12
+
+        Label { text: section.heading }
+
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 14
+        }
+    }
+
+    Flickable {
+        objectName: "settingsScroll"
+        anchors.fill: parent
+        clip: true
+        contentWidth: width
+        contentHeight: panel.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        ColumnLayout {
+            id: panel
+            width: parent.width - 12
+            spacing: 18
+
+            RowLayout {
+                Layout.fillWidth: true
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "Settings"
+                    font: Theme.display(32, 800, 0, 80)
+                    color: Theme.text
+                }
+
+                IconButton {
+                    objectName: "closeSettings"
+                    icon: "close"
+                    size: 20
+                    tip: "Close"
+                    onClicked: dialog.close()
+                }
+            }
+
+            Section {
+                heading: SettingsView.words("When Windows starts")
+
+                ToggleRow {
+                    objectName: "startWithWindows"
+                    Layout.fillWidth: true
+                    title: SettingsView.words("Start with Windows")
+                    description: "Dorvo opens when you sign in, so your phone can always reach this PC."
+                    value: Settings.startWithWindows
+                    action: value => Settings.startWithWindows = value
+                }
+
+                ToggleRow {
+                    objectName: "startHidden"
+                    Layout.fillWidth: true
+                    indented: true
+                    title: "Start in the tray"
+                    description: SettingsView.words("Skip the window and wait quietly next to the clock.")
+                    value: Settings.startHidden
+                    action: Settings.startWithWindows ? (value => Settings.startHidden = value) : null
+                }
+            }
+
+            Section {
+                heading: "When you close the window"
+
+                ToggleRow {
+                    objectName: "closeToTray"
+                    Layout.fillWidth: true
+                    title: "Keep running in the tray"
+                    description: Settings.closeToTray
+                        ? "The × hides Dorvo. Phones can still send to you. Right-click the tray icon to quit."
+                        : "The × quits Dorvo. Phones cannot send until you open it again."
+                    value: Settings.closeToTray
+                    action: value => Settings.closeToTray = value
+                }
+            }
+
+            Section {
+                heading: "Phone browsing"
+
+                ToggleRow {
+                    objectName: "browse"
+                    Layout.fillWidth: true
+                    title: "Let phones browse this PC"
+                    description: SettingsView.words("Paired phones can look through the folders below, download, rename and delete. Deleted files go to the Recycle Bin.")
+                    value: Settings.browse
+                    action: value => Settings.browse = value
+                }
+
+                Item {
+                    id: foldersSlot
+
+                    // Grows from the top as browsing is switched on, shrinks as it goes off.
+                    property real openHeight: Settings.browse ? folders.implicitHeight : 0
+
+                    objectName: "sharedFolders"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: openHeight
+                    visible: openHeight > 0.5
+                    clip: true
+
+                    Behavior on openHeight { NumberAnimation { duration: 280; easing.type: Easing.OutCubic } }
+
+                    SharedFolders {
+                        id: folders
+                        x: 22
+                        width: parent.width - 22
+                    }
+                }
+            }
+
+            Section {
+                heading: "Received files"
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 56
+                    color: Theme.background
+                    radius: 16
+                    border.width: 1
+                    border.color: Theme.line
+
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        spacing: 10
+
+                        Glyph {
+                            implicitWidth: 18
+                            implicitHeight: 18
+                            name: "folder"
+                            color: Theme.lime
+                        }
+
+                        Text {
+                            Layout.fillWidth: true
+                            text: SettingsView.inboxPath
+                            font: Theme.mono(12)
+                            color: Theme.text
+                            elide: Text.ElideMiddle
+                        }
+
+                        TextButton {
+                            objectName: "openInbox"
+                            label: "Open"
+                            onClicked: SettingsView.openInbox()
+                        }
+                    }
+                }
+            }
+
+            Section {
+                heading: "Updates"
+
+                UpdatesBox {
+                    objectName: "updates"
+                    Layout.fillWidth: true
+                }
+            }
+
+            Section {
+                heading: "Dorvo on your phone"
+
+                PhoneAppBox { Layout.fillWidth: true }
+            }
+
+            Section {
+                heading: "More from Ostrel"
+
+                Loader {
+                    // The list asks for the feed when it is first shown.
+                    Layout.fillWidth: true
+                    active: dialog.visible
+                    sourceComponent: MoreAppsList {}
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+                spacing: 12
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "this pc · " + SettingsView.deviceName
+                    font: Theme.mono(11)
+                    color: Theme.faint
+                    elide: Text.ElideRight
+                }
+
+                Pill {
+                    objectName: "quit"
+                    label: "Quit Dorvo"
+                    icon: "power"
+                    filled: false
+                    action: () => SettingsView.quit()
+                }
+            }
+        }
+    }
+}

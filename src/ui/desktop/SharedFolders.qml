@@ -1,0 +1,120 @@
+import QtQuick
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Dorvo
+
+// What a paired phone may browse: the inbox first, always, then the shared folders (a missing
+// one greyed until it is no longer shared), and a button that adds a folder.
+ColumnLayout {
+    id: list
+
+    spacing: 8
+
+    component FolderRow: Rectangle {
+        id: folderRow
+
+        property string icon: "folder"
+        property color iconColor: Theme.lime
+        property string title
+        property string path
+        property bool removable: true
+        signal removeRequested()
+
+        Layout.fillWidth: true
+        implicitHeight: Math.max(56, texts.implicitHeight + 20)
+        color: Theme.background
+        radius: 16
+        border.width: 1
+        border.color: Theme.line
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 14
+            spacing: 12
+
+            Glyph {
+                implicitWidth: 20
+                implicitHeight: 20
+                name: folderRow.icon
+                color: folderRow.iconColor
+            }
+
+            Column {
+                id: texts
+                Layout.fillWidth: true
+                spacing: 2
+
+                Text {
+                    width: parent.width
+                    text: folderRow.title
+                    font: Theme.display(15, 650)
+                    color: Theme.text
+                    elide: Text.ElideRight
+                }
+
+                Text {
+                    width: parent.width
+                    text: folderRow.path
+                    font: Theme.mono(10.5)
+                    color: Theme.faint
+                    elide: Text.ElideMiddle
+                }
+            }
+
+            Text {
+                visible: !folderRow.removable
+                text: "ALWAYS FIRST"
+                font: Theme.mono(10, 700, 1.2)
+                color: Theme.lime
+            }
+
+            IconButton {
+                objectName: "stopSharing"
+                visible: folderRow.removable
+                icon: "close"
+                size: 18
+                tip: "Stop sharing"
+                onClicked: folderRow.removeRequested()
+            }
+        }
+    }
+
+    FolderRow {
+        objectName: "inboxRow"
+        icon: "ticket"
+        title: "Dorvo"
+        path: SettingsView.inboxPath
+        removable: false
+    }
+
+    Repeater {
+        model: SettingsView.folderRows
+
+        delegate: FolderRow {
+            id: entry
+
+            required property var modelData
+
+            objectName: "folderRow"
+            iconColor: entry.modelData.missing ? Theme.faint : Theme.lime
+            title: entry.modelData.title
+            path: (entry.modelData.missing ? "missing · " : "") + entry.modelData.path
+            onRemoveRequested: Settings.removeFolder(entry.modelData.path)
+        }
+    }
+
+    TextButton {
+        objectName: "addFolder"
+        Layout.topMargin: 2
+        label: "Add a folder"
+        icon: "plus"
+        onClicked: picker.open()
+    }
+
+    FolderDialog {
+        id: picker
+        title: "Share a folder with your phone"
+        onAccepted: Settings.addFolder(SettingsView.localPath(picker.selectedFolder))
+    }
+}

@@ -1,0 +1,87 @@
+#include "settings_view.h"
+
+#include "core/base/log.h"
+#include "core/base/platform_words.h"
+#include "core/controller/dorvo.h"
+#include "desktop/desktop_settings.h"
+#include "desktop/desktop_tray.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace dorvo {
+namespace {
+QString windowsForm(const QString& path)
+{
+    auto form = QDir::cleanPath(QDir::fromNativeSeparators(path)).toLower();
+    return form.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+} // namespace
+
+SettingsView::SettingsView(QObject* parent) : QObject(parent)
+{
+    _reread();
+    connect(&Dorvo::I(), &Dorvo::changed, this, &SettingsView::_reread);
+    connect(&DesktopSettings::I(), &DesktopSettings::changed, this, &SettingsView::_reread);
+}
+
+QString SettingsView::words(const QString& windowsText)
+{
+    return localWords(windowsText.toUtf8().constData());
+}
+
+bool SettingsView::sameWindowsPath(const QString& a, const QString& b)
+{
+    return windowsForm(a) == windowsForm(b);
+}
+
+void SettingsView::_reread()
+{
+    auto& controller = Dorvo::I();
+    const auto inbox = controller.inbox ? controller.inbox->dir() : QString();
+    const auto name = controller.me ? controller.me->name : QString();
+    auto& shared = DesktopSettings::I().sharedRoots();
+    const auto roots = shared.roots();
+    QVariantList rows;
+    for (const auto& folder : shared.folders()) {
+        if (!inbox.isEmpty() && sameWindowsPath(folder, inbox))
+            continue;
+        const auto root = std::find_if(roots.begin(), roots.end(),
+                                       [&folder](const SharedRoot& r) { return SharedRoots::sameFolder(r.path, folder); });
+        const bool missing = root == roots.end();
+        rows << QVariantMap{{QStringLiteral("title"), missing ? QFileInfo(folder).fileName() : root->name},
+                            {QStringLiteral("path"), folder},
+                            {QStringLiteral("missing"), missing}};
+    }
+    if (inbox == _inboxPath && name == _deviceName && rows == _folderRows)
+        return;
+    _inboxPath = inbox;
+    _deviceName = name;
+    _folderRows = rows;
+    Q_EMIT changed();
+}
+
+QString SettingsView::localPath(const QUrl& url)
+{
+    return QDir::toNativeSeparators(url.toLocalFile());
+}
+
+void SettingsView::openInbox()
+{
+    try {
+        Dorvo::I().openInbox();
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Dorvo: could not open the inbox: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void SettingsView::quit()
+{
+    if (DesktopTray::made())
+        DesktopTray::I().quit();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace dorvo

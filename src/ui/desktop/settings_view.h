@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace dorvo {
+
+// What the settings dialog shows beside the settings themselves: the inbox folder, this PC's
+// name, the shared-folder rows, and the texts that read differently on this system.
+class SettingsView : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString inboxPath READ inboxPath NOTIFY changed)
+    Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
+    // One map a shared folder after the inbox: title, path, missing.
+    Q_PROPERTY(QVariantList folderRows READ folderRows NOTIFY changed)
+
+public:
+    explicit SettingsView(QObject* parent = nullptr);
+
+    QString inboxPath() const { return _inboxPath; }
+    QString deviceName() const { return _deviceName; }
+    QVariantList folderRows() const { return _folderRows; }
+
+    // The text as this system says it (see localWords).
+    Q_INVOKABLE static QString words(const QString& windowsText);
+    // Whether two paths name the same folder as Windows compares them: letter case and slash
+    // direction do not matter.
+    static bool sameWindowsPath(const QString& a, const QString& b);
+
+    // The local path of a folder the picker chose.
+    Q_INVOKABLE static QString localPath(const QUrl& url);
+
+    Q_INVOKABLE void openInbox();
+    // Ends the program through the tray.
+    Q_INVOKABLE void quit();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void _reread();
+
+    QString _inboxPath;
+    QString _deviceName;
+    QVariantList _folderRows;
+};
+
+} // namespace dorvo
