@@ -112,63 +112,63 @@ QString RemoteFiles::thumbKey(const QString& peerId, const RemoteEntry& entry, i
            QString::number(edge);
 }
 
-QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots()
+QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots() const
 {
     const auto reply = co_await ask(_client, _peer, get, rootsRoute, std::nullopt);
     co_return placesFromJson(reply);
 }
 
-QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path)
+QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path) const
 {
     const auto reply = co_await ask(_client, _peer, get, listRoute, std::nullopt,
                                     placeQuery(root, path), listLimit);
     co_return entriesFromJson(reply);
 }
 
-QCoro::Task<SearchResult> RemoteFiles::search(QString query)
+QCoro::Task<SearchResult> RemoteFiles::search(QString query) const
 {
     const auto reply = co_await ask(_client, _peer, get, searchRoute, std::nullopt,
                                     searchQuery(query), searchLimit);
     co_return SearchResult::fromJson(reply);
 }
 
-QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge)
+QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge) const
 {
-    auto fetch = [client = _client, peer = _peer, entry, edge]() -> QCoro::Task<QByteArray> {
-        co_return co_await client->peerBytes(*peer, thumbRoute, thumbQuery(entry, edge), thumbLimit);
+    auto fetch = [client = _client, peer = _peer, entry, edge, limit = thumbTimeout]() -> QCoro::Task<QByteArray> {
+        co_return co_await client->peerBytes(*peer, thumbRoute, thumbQuery(entry, edge), limit);
     };
     co_return co_await _thumbs->get(thumbKey(_peer->id, entry, edge), std::move(fetch));
 }
 
-QCoro::Task<QString> RemoteFiles::pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest)
+QCoro::Task<QString> RemoteFiles::pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest) const
 {
     const auto reply = co_await ask(_client, _peer, post, pullRoute, pullBody(items, dest), {}, pullLimit);
     co_return requireText(reply, "transferId");
 }
 
-QCoro::Task<> RemoteFiles::move(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> RemoteFiles::move(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     co_await ask(_client, _peer, post, moveRoute, carryBody(items, root, path), {}, carryLimit);
 }
 
-QCoro::Task<> RemoteFiles::copy(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> RemoteFiles::copy(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     co_await ask(_client, _peer, post, copyRoute, carryBody(items, root, path), {}, carryLimit);
 }
 
-QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items)
+QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items) const
 {
     co_await ask(_client, _peer, post, deleteRoute, itemsBody(items), {},
                  deleteLimit);
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name)
+QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name) const
 {
     co_return RemoteEntry::fromJson(
         co_await ask(_client, _peer, post, renameRoute, namingBody(entry.root, entry.path, name)));
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name)
+QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name) const
 {
     co_return RemoteEntry::fromJson(co_await ask(_client, _peer, post, mkdirRoute, namingBody(root, path, name)));
 }

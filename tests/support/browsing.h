@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/files/shared_roots.h"
+#include "support/file_tree.h"
+#include "support/link.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace dorvo::testing {
+
+// A paired PC and phone, each sharing a folder of its own with the other.
+struct Browsing {
+    std::unique_ptr<Link> link;
+    QTemporaryDir phoneFolder;
+    QTemporaryDir pcFolder;
+    SharedRoots pcRoots;
+    QString phonePlace; // place id of phoneFolder on the phone
+    QString pcPlace;    // place id of pcFolder on the PC
+
+    std::shared_ptr<Peer> phoneOnPc() const { return link->phoneOnPc(); }
+    QString onPhone(const QString& relative) const { return phoneFolder.filePath(relative); }
+    QString onPc(const QString& relative) const { return pcFolder.filePath(relative); }
+};
+
+inline std::unique_ptr<Browsing> startBrowsing()
+{
+    auto browsing = std::make_unique<Browsing>();
+    browsing->link = startLink();
+    browsing->link->phone->share({browsing->phoneFolder.path()});
+    browsing->phonePlace = SharedRoots::placeIdOf(browsing->phoneFolder.path());
+    browsing->pcRoots.restore(true, QStringList{browsing->pcFolder.path()});
+    browsing->link->pc->sharedRoots = &browsing->pcRoots;
+    browsing->pcPlace = SharedRoots::placeIdOf(browsing->pcFolder.path());
+    return browsing;
+}
+
+// A small picture the thumbnailer can render.
+inline bool writePicture(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    return picture.save(path); // in the format its extension names
+}
+
+// A task without a value as one that gives true, so that `settle` can run it.
+inline QCoro::Task<bool> finished(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return true;
+}
+
+} // namespace dorvo::testing
