@@ -3,8 +3,11 @@
 #include "core/base/dorvo_exception.h"
 #include "core/controller/dorvo.h"
 #include "core/files/pc_files.h"
+#include "core/files/pool_work.h"
 #include "core/files/thumbs.h"
 #include "platform/platform.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -41,12 +44,18 @@ std::vector<FsItem> fsItems(const std::vector<RemoteEntry>& entries)
 
 QCoro::Task<std::vector<RemoteEntry>> listLocal(Dorvo* controller, QString root, QString path)
 {
-    auto& files = need(*controller);
-    if (!files.rootOf(root))
+    const auto place = need(*controller).rootOf(root);
+    if (!place)
         noLongerShared();
-    auto entries = entriesFromJson(co_await files.list(root, path));
-    Library::sortLocal(entries);
-    co_return entries;
+    // A folder of many entries, or one on a network share that does not answer, must not hold
+    // up the event loop: the disk is read and the rows sorted on a worker.
+    auto listing = startOn(QThreadPool::globalInstance(), [place = *place, path] {
+        auto entries = PcFiles::_childrenIn(place, path);
+        Library::sortLocal(entries);
+        return entries;
+    });
+    auto listed = co_await listing;
+    co_return listed.take();
 }
 
 QCoro::Task<std::optional<QByteArray>> previewLocal(Dorvo* controller, RemoteEntry entry, int edge)

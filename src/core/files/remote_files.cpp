@@ -1,7 +1,11 @@
 #include "core/files/remote_files.h"
 
+#include "core/base/json_parse.h"
+#include "core/files/pool_work.h"
 #include "core/files/remote_thumbs.h"
 #include "core/link/peer_client.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace dorvo {
 namespace {
@@ -88,6 +92,23 @@ QCoro::Task<Json> ask(PeerClient* client, std::shared_ptr<const Peer> peer, QStr
     co_return co_await client->peerRequest(*peer, std::move(method), std::move(path), std::move(body), std::nullopt,
                                            std::move(query), limit);
 }
+// A listing or a search of thousands of rows takes long enough to decode that it would hold up
+// the screens: the reply is fetched as bytes and decoded on a worker.
+template<typename Result>
+QCoro::Task<Result> fetchDecoded(PeerClient* client, std::shared_ptr<const Peer> peer, QString path, Query query,
+                                 std::chrono::milliseconds limit, Result (*decode)(const Json&))
+{
+    auto body = co_await client->peerBytes(*peer, std::move(path), std::move(query), limit);
+    auto decoding = startOn(QThreadPool::globalInstance(),
+                            [body = std::move(body), decode] { return decode(parseBoundedJson(body)); });
+    auto decoded = co_await decoding;
+    co_return decoded.take();
+}
+
+std::vector<RemoteEntry> listedEntries(const Json& reply)
+{
+    return entriesFromJson(reply);
+}
 } // namespace
 
 RemoteFiles::RemoteFiles(PeerClient& client, std::shared_ptr<const Peer> peer)
@@ -120,16 +141,12 @@ QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots() const
 
 QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path) const
 {
-    const auto reply = co_await ask(_client, _peer, get, listRoute, std::nullopt,
-                                    placeQuery(root, path), listLimit);
-    co_return entriesFromJson(reply);
+    return fetchDecoded(_client, _peer, listRoute, placeQuery(root, path), listLimit, &listedEntries);
 }
 
 QCoro::Task<SearchResult> RemoteFiles::search(QString query) const
 {
-    const auto reply = co_await ask(_client, _peer, get, searchRoute, std::nullopt,
-                                    searchQuery(query), searchLimit);
-    co_return SearchResult::fromJson(reply);
+    return fetchDecoded(_client, _peer, searchRoute, searchQuery(query), searchLimit, &SearchResult::fromJson);
 }
 
 QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge) const
