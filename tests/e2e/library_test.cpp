@@ -14,24 +14,6 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
-RemoteEntry entryOf(const QString& root, const QString& path, bool folder = false)
-{
-    RemoteEntry entry;
-    entry.root = root;
-    entry.path = path;
-    entry.name = path.section(QLatin1Char('/'), -1);
-    entry.folder = folder;
-    return entry;
-}
-
-QStringList namesOf(const std::vector<RemoteEntry>& entries)
-{
-    QStringList names;
-    for (const auto& entry : entries)
-        names << entry.name;
-    return names;
-}
-
 // "ok", or the text of the refusal, or the error's text.
 template<typename T>
 QString endOf(const Outcome<T>& outcome)
@@ -115,7 +97,8 @@ private Q_SLOTS:
         QTemporaryDir data;
         Dorvo bare(testConfig(data.path()));
         Library library(bare);
-        QCOMPARE(endOf(settle(library.list(QStringLiteral("any"), QString()))), QStringLiteral("Folders are still loading"));
+        QCOMPARE(endOf(settle(library.list(QStringLiteral("any"), QString()))),
+                 QStringLiteral("Folders are still loading"));
         const auto roots = settle(library.roots());
         QVERIFY(!roots.error);
         QVERIFY(roots.value->empty());
@@ -228,10 +211,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("folder");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("PC to PC") << u"pc"_s << u"pc"_s << u"c.txt"_s << false << u"Pick a folder on the other device"_s;
+        QTest::newRow("PC to PC") << u"pc"_s << u"pc"_s << u"c.txt"_s << false
+                                  << u"Pick a folder on the other device"_s;
         QTest::newRow("phone to phone") << u"phone"_s << u"phone"_s << u"notes.txt"_s << false
                                         << u"Pick a folder on the other device"_s;
-        QTest::newRow("only an empty folder") << u"pc"_s << u"phone"_s << u"empty"_s << true << u"Nothing to send in there"_s;
+        QTest::newRow("only an empty folder") << u"pc"_s << u"phone"_s << u"empty"_s << true
+                                              << u"Nothing to send in there"_s;
     }
 
     void deliverRefusals()
@@ -291,7 +276,9 @@ private Q_SLOTS:
         QFETCH(QString, side);
         QFETCH(bool, copy);
         const bool onPc = side == QLatin1String("pc");
-        const auto at = [&](const QString& relative) { return onPc ? _world->onPc(relative) : _world->onPhone(relative); };
+        const auto at = [&](const QString& relative) {
+            return onPc ? _world->onPc(relative) : _world->onPhone(relative);
+        };
         QVERIFY(writeFile(at(QStringLiteral("carried.txt")), "carried"));
         QVERIFY(QDir().mkpath(at(QStringLiteral("within"))));
         const auto library = sideOf(side);

@@ -13,27 +13,6 @@ using namespace dorvo::testing;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-namespace {
-RemoteEntry fileEntry(const QString& root, const QString& path, qint64 size = 0, std::optional<Time> modified = {})
-{
-    RemoteEntry entry;
-    entry.root = root;
-    entry.path = path;
-    entry.name = path.section(QLatin1Char('/'), -1);
-    entry.size = size;
-    entry.modified = modified;
-    return entry;
-}
-
-QStringList namesOf(const std::vector<RemoteEntry>& entries)
-{
-    QStringList names;
-    for (const auto& entry : entries)
-        names << entry.name;
-    return names;
-}
-} // namespace
-
 class RemoteFilesTest : public QObject {
     Q_OBJECT
 
@@ -42,7 +21,10 @@ class RemoteFilesTest : public QObject {
 
     FakePhone& phone() { return *_world->link->phone; }
     RemoteFiles files() { return RemoteFiles(*_world->link->pc->client, _world->phoneOnPc(), *_thumbs); }
-    RemoteEntry picture(qint64 size = 1) const { return fileEntry(_world->phonePlace, QStringLiteral("pic.png"), size); }
+    RemoteEntry picture(qint64 size = 1) const
+    {
+        return entryOf(_world->phonePlace, QStringLiteral("pic.png"), false, size);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -115,11 +97,11 @@ private Q_SLOTS:
         QCOMPARE(made.value->path, QStringLiteral("Made"));
 
         QVERIFY(writeFile(_world->onPhone(QStringLiteral("a.txt")), "a"));
-        const auto renamed = settle(files().rename(fileEntry(place, QStringLiteral("a.txt")), QStringLiteral("b.txt")));
+        const auto renamed = settle(files().rename(entryOf(place, QStringLiteral("a.txt")), QStringLiteral("b.txt")));
         QVERIFY2(!renamed.error, renamed.describe().constData());
         QCOMPARE(renamed.value->path, QStringLiteral("b.txt"));
 
-        const auto b = std::vector{fileEntry(place, QStringLiteral("b.txt"))};
+        const auto b = std::vector{entryOf(place, QStringLiteral("b.txt"))};
         QVERIFY(settle(finished(files().copy(b, place, QStringLiteral("Made")))).value);
         QVERIFY(QFile::exists(_world->onPhone(QStringLiteral("Made/b.txt"))));
         QVERIFY(QFile::exists(_world->onPhone(QStringLiteral("b.txt"))));
@@ -127,12 +109,12 @@ private Q_SLOTS:
         QVERIFY(settle(finished(files().deleteItems(b))).value);
         QVERIFY(!QFile::exists(_world->onPhone(QStringLiteral("b.txt"))));
 
-        const auto copied = std::vector{fileEntry(place, QStringLiteral("Made/b.txt"))};
+        const auto copied = std::vector{entryOf(place, QStringLiteral("Made/b.txt"))};
         QVERIFY(settle(finished(files().move(copied, place, QString()))).value);
         QVERIFY(QFile::exists(_world->onPhone(QStringLiteral("b.txt"))));
         QVERIFY(!QFile::exists(_world->onPhone(QStringLiteral("Made/b.txt"))));
-        QVERIFY(settle(finished(files().deleteItems({fileEntry(place, QStringLiteral("b.txt")),
-                                                     fileEntry(place, QStringLiteral("Made"))})))
+        QVERIFY(settle(finished(files().deleteItems({entryOf(place, QStringLiteral("b.txt")),
+                                                     entryOf(place, QStringLiteral("Made"))})))
                     .value);
     }
 
@@ -146,7 +128,7 @@ private Q_SLOTS:
     void pullSendsDestinationOnlyWhenGiven()
     {
         QFETCH(bool, withDestination);
-        const auto items = std::vector{fileEntry(_world->phonePlace, QStringLiteral("notes.txt"), 5)};
+        const auto items = std::vector{entryOf(_world->phonePlace, QStringLiteral("notes.txt"), false, 5)};
         std::optional<DropFolder> dest;
         if (withDestination)
             dest = DropFolder{_world->pcPlace, QString()};
@@ -172,9 +154,11 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("size");
         QTest::addColumn<std::optional<qint64>>("modifiedMs");
         QTest::addColumn<QString>("key");
-        QTest::newRow("no time") << qint64(10) << std::optional<qint64>() << QStringLiteral("ph|r1/a/b.jpg|10|null|256");
-        QTest::newRow("other size") << qint64(11) << std::optional<qint64>() << QStringLiteral("ph|r1/a/b.jpg|11|null|256");
-        QTest::newRow("a time") << qint64(10) << std::optional<qint64>(1700000000123) << QStringLiteral("ph|r1/a/b.jpg|10|1700000000123|256");
+        const std::optional<qint64> noTime;
+        QTest::newRow("no time") << qint64(10) << noTime << u"ph|r1/a/b.jpg|10|null|256"_s;
+        QTest::newRow("other size") << qint64(11) << noTime << u"ph|r1/a/b.jpg|11|null|256"_s;
+        QTest::newRow("a time") << qint64(10) << std::optional<qint64>(1700000000123)
+                                << u"ph|r1/a/b.jpg|10|1700000000123|256"_s;
     }
 
     void thumbKey()
@@ -185,8 +169,8 @@ private Q_SLOTS:
         std::optional<Time> modified;
         if (modifiedMs)
             modified = Time(std::chrono::milliseconds(*modifiedMs));
-        QCOMPARE(RemoteFiles::thumbKey(QStringLiteral("ph"), fileEntry(QStringLiteral("r1"), QStringLiteral("a/b.jpg"), size, modified), 256),
-                 key);
+        const auto entry = entryOf(u"r1"_s, u"a/b.jpg"_s, false, size, modified);
+        QCOMPARE(RemoteFiles::thumbKey(u"ph"_s, entry, 256), key);
     }
 
     void twoCellsAskingTheSameThumbMakeOneRequest()
@@ -244,7 +228,7 @@ private Q_SLOTS:
         remote.thumbTimeout = 300ms;
         if (timesOut)
             phone().holdThumbs();
-        const auto entry = fileEntry(_world->phonePlace, path, 5);
+        const auto entry = entryOf(_world->phonePlace, path, false, 5);
         const auto first = settle(remote.thumb(entry, 256));
         QVERIFY(!first.error);
         QCOMPARE(*first.value, std::nullopt);
@@ -277,11 +261,11 @@ private Q_SLOTS:
         phone().holdThumbs();
         std::vector<QCoro::Task<std::optional<QByteArray>>> tasks;
         for (const auto* name : {"w1.png", "w2.png", "w3.png", "w4.png"})
-            tasks.push_back(remote.thumb(fileEntry(_world->phonePlace, QString::fromLatin1(name)), 256));
+            tasks.push_back(remote.thumb(entryOf(_world->phonePlace, QString::fromLatin1(name)), 256));
         QTRY_COMPARE(phone().heldThumbs(), RemoteThumbs::fetchSlots);
         QCOMPARE(_thumbs->running(), RemoteThumbs::fetchSlots);
         for (const auto* name : {"A.png", "B.png", "C.png"})
-            tasks.push_back(remote.thumb(fileEntry(_world->phonePlace, QString::fromLatin1(name)), 256));
+            tasks.push_back(remote.thumb(entryOf(_world->phonePlace, QString::fromLatin1(name)), 256));
         QCOMPARE(_thumbs->waiting(), 3);
 
         QVERIFY(phone().releaseThumb());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/shared_roots.h"
+#include "core/records/remote_entry.h"
 #include "support/file_tree.h"
 #include "support/link.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace dorvo::testing {
 
@@ -45,6 +48,28 @@ inline bool writePicture(const QString& path)
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
     return picture.save(path); // in the format its extension names
+}
+
+// An entry as a listing would give it; the name is the path's last part.
+inline RemoteEntry entryOf(const QString& root, const QString& path, bool folder = false, qint64 size = 0,
+                           std::optional<Time> modified = std::nullopt)
+{
+    RemoteEntry entry;
+    entry.root = root;
+    entry.path = path;
+    entry.name = path.section(QLatin1Char('/'), -1);
+    entry.folder = folder;
+    entry.size = size;
+    entry.modified = modified;
+    return entry;
+}
+
+inline QStringList namesOf(const std::vector<RemoteEntry>& entries)
+{
+    QStringList names;
+    for (const auto& entry : entries)
+        names << entry.name;
+    return names;
 }
 
 // A task without a value as one that gives true, so that `settle` can run it.

@@ -51,26 +51,29 @@ void FakePhone::_recordFsRequests()
 {
     auto& server = *_controller->server;
     const auto thumb = server.routeOf("GET", "/v1/fs/thumb");
-    server.route("GET", "/v1/fs/thumb",
-                 [this, thumb](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
-                     thumbsAsked.append(pathOf(exchange));
-                     if (_holdingThumbs) {
-                         auto gate = std::make_shared<QPromise<void>>();
-                         gate->start();
-                         _heldThumbs.push_back(gate);
-                         co_await gate->future();
-                     }
-                     co_await thumb(exchange, std::move(peer));
-                 });
-    // The pull answers as the phone does; the body is kept for the test.
-    server.route("POST", "/v1/fs/pull", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
-        auto body = co_await _controller->server->_body(exchange);
+    server.route("GET", "/v1/fs/thumb", [this, thumb](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
+        thumbsAsked.append(pathOf(exchange));
+        if (_holdingThumbs) {
+            auto gate = std::make_shared<QPromise<void>>();
+            gate->start();
+            _heldThumbs.push_back(gate);
+            co_await gate->future();
+        }
+        co_await thumb(exchange, std::move(peer));
+    });
+    // The pull answers as the phone does; the body is kept for the test. While the phone
+    // shares nothing, the phone's own route refuses it.
+    const auto pull = server.routeOf("POST", "/v1/fs/pull");
+    server.route("POST", "/v1/fs/pull", [this, pull](HttpExchange& exchange, std::shared_ptr<Peer> peer) -> QCoro::Task<> {
+        if (!_controller->offersBrowsing()) {
+            co_await pull(exchange, std::move(peer));
+            co_return;
+        }
+        const auto body = co_await _controller->server->_body(exchange);
         lastPullBody = body;
         const auto dest = body.find("dest");
-        DorvoServer::_json(exchange, _controller->pullToPeer(peer, body.value("items", Json()),
-                                                             dest != body.end() && dest->is_object()
-                                                                 ? std::optional(*dest)
-                                                                 : std::nullopt));
+        const auto to = dest != body.end() && dest->is_object() ? std::optional(*dest) : std::nullopt;
+        DorvoServer::_json(exchange, _controller->pullToPeer(peer, body.value("items", Json()), to));
     });
 }
 

@@ -42,6 +42,11 @@ std::vector<FsItem> fsItems(const std::vector<RemoteEntry>& entries)
     throw DorvoException(QStringLiteral("Nothing to send in there"));
 }
 
+[[noreturn]] void pickOtherDevice()
+{
+    throw DorvoException(QStringLiteral("Pick a folder on the other device"));
+}
+
 QCoro::Task<std::vector<RemoteEntry>> listLocal(Dorvo* controller, QString root, QString path)
 {
     const auto place = need(*controller).rootOf(root);
@@ -112,11 +117,6 @@ QCoro::Task<RemoteEntry> renameLocal(Dorvo* controller, RemoteEntry entry, QStri
 QCoro::Task<RemoteEntry> mkdirLocal(Dorvo* controller, QString root, QString path, QString name)
 {
     co_return RemoteEntry::fromJson(need(*controller).mkdir(root, path, name));
-}
-
-[[noreturn]] void pickOtherDevice()
-{
-    throw DorvoException(QStringLiteral("Pick a folder on the other device"));
 }
 } // namespace
 

@@ -39,7 +39,7 @@ public:
     // This PC's library.
     explicit Library(Dorvo& controller);
     // A peer's library; `peer` is the controller's record, so its address and presence stay
-    // current.
+    // current. The controller must have started (its peer client exists).
     Library(Dorvo& controller, std::shared_ptr<Peer> peer);
 
     bool isLocal() const { return !_peer; }
