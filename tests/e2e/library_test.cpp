@@ -13,19 +13,6 @@ using namespace dorvo::testing;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-namespace {
-// "ok", or the text of the refusal, or the error's text.
-template<typename T>
-QString endOf(const Outcome<T>& outcome)
-{
-    if (!outcome.error)
-        return QStringLiteral("ok");
-    if (const auto refused = outcome.template errorAs<DorvoException>())
-        return refused->message();
-    return QString::fromUtf8(outcome.describe());
-}
-} // namespace
-
 class LibraryTest : public QObject {
     Q_OBJECT
 
@@ -88,8 +75,7 @@ private Q_SLOTS:
         QCOMPARE(endOf(settle(local().list(place, QString()))), QStringLiteral("ok"));
         _world->pcRoots.removeFolder(extra.path());
         const auto gone = settle(local().list(place, QString()));
-        QCOMPARE(endOf(gone), QStringLiteral("That folder is no longer shared"));
-        QCOMPARE(gone.errorAs<DorvoException>()->status(), std::optional(404));
+        QCOMPARE(endOf(gone), QStringLiteral("404 That folder is no longer shared"));
     }
 
     void aPcWithoutItsSettingsIsStillLoading()
@@ -98,7 +84,7 @@ private Q_SLOTS:
         Dorvo bare(testConfig(data.path()));
         Library library(bare);
         QCOMPARE(endOf(settle(library.list(QStringLiteral("any"), QString()))),
-                 QStringLiteral("Folders are still loading"));
+                 QStringLiteral("0 Folders are still loading"));
         const auto roots = settle(library.roots());
         QVERIFY(!roots.error);
         QVERIFY(roots.value->empty());
@@ -212,11 +198,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("folder");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("PC to PC") << u"pc"_s << u"pc"_s << u"c.txt"_s << false
-                                  << u"Pick a folder on the other device"_s;
+                                  << u"0 Pick a folder on the other device"_s;
         QTest::newRow("phone to phone") << u"phone"_s << u"phone"_s << u"notes.txt"_s << false
-                                        << u"Pick a folder on the other device"_s;
+                                        << u"0 Pick a folder on the other device"_s;
         QTest::newRow("only an empty folder") << u"pc"_s << u"phone"_s << u"empty"_s << true
-                                              << u"Nothing to send in there"_s;
+                                              << u"0 Nothing to send in there"_s;
     }
 
     void deliverRefusals()
