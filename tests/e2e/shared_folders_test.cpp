@@ -29,17 +29,6 @@ using namespace dorvo::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-// How a call ended, as one comparable text: "ok", or the status and text of the refusal.
-template<typename T>
-QString endOf(const Outcome<T>& outcome)
-{
-    if (!outcome.error)
-        return QStringLiteral("ok");
-    if (const auto refused = outcome.template errorAs<DorvoException>())
-        return QString::number(refused->status().value_or(0)) + QLatin1Char(' ') + refused->message();
-    return QStringLiteral("failed: ") + QString::fromUtf8(outcome.describe());
-}
-
 QString text(const Json& value)
 {
     return QString::fromStdString(value.get<std::string>());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/dorvo_exception.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 
@@ -64,6 +66,17 @@ Outcome<T> settle(QCoro::Task<T> task)
     Outcome<T> outcome;
     QCoro::waitFor(detail::capture(std::move(task), outcome));
     return outcome;
+}
+
+// How a call ended, as one comparable text: "ok", or the status and text of the refusal.
+template<typename T>
+QString endOf(const Outcome<T>& outcome)
+{
+    if (!outcome.error)
+        return QStringLiteral("ok");
+    if (const auto refused = outcome.template errorAs<DorvoException>())
+        return QString::number(refused->status().value_or(0)) + QLatin1Char(' ') + refused->message();
+    return QStringLiteral("failed: ") + QString::fromUtf8(outcome.describe());
 }
 
 } // namespace dorvo::testing
