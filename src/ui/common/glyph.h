@@ -9,7 +9,8 @@ namespace dorvo {
 
 // The screens' icons, drawn as strokes on a 16-pixel grid scaled to the item: "devices", "gear",
 // "minus", "plus", "square", "cross" (also "close"), "wifi", "lock", "cloud-off", "phone", "arrow",
-// "arrow-down", "refresh", "check", "moon", "folder", "move-to-folder", "sweep".
+// "arrow-down", "refresh", "check", "moon", "folder", "move-to-folder", "sweep", "computer", "swap", "search", "rows", "tiles",
+// "icons", "bin", "back", "arrow-up", "play".
 class Glyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
