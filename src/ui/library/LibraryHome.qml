@@ -72,10 +72,10 @@ Item {
                 Item {
                     id: column
                     required property int index
-                    // Every read of `shownPeerId` makes these follow the home's changes.
-                    readonly property var device: { home.library.shownPeerId; return home.library.deviceOf(column.index) }
+                    // "" for this PC, a peer id, or null for the pairing column.
+                    readonly property var device: home.library.devices[column.index]
                     readonly property string identity: "pane-" + column.index + "-" + (column.device === "") + "-"
-                                                       + (column.device === undefined || column.device === "" ? "null" : column.device)
+                                                       + (column.device === null || column.device === "" ? "null" : column.device)
                     objectName: "column" + column.index
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -91,23 +91,23 @@ Item {
 
                     PairSide {
                         anchors.fill: parent
-                        visible: column.device === undefined
+                        visible: column.device === null
                         compact: column.width < 420
                         thisDevice: () => home.library.switchDevice(column.index)
                     }
 
                     // A fresh pane with its own state whenever the identity changes.
                     Repeater {
-                        model: column.device === undefined ? [] : [column.identity]
+                        model: column.device === null ? [] : [column.identity]
                         LibraryPane {
                             id: libraryPane
                             objectName: "pane" + column.index
                             width: column.width
                             height: column.height
-                            peerId: column.device === undefined ? "" : column.device
+                            peerId: column.device === null ? "" : column.device
                             reload: home.library.reloadCount
                             active: home.library.activeColumn === column.index
-                            armed: { home.library.shownPeerId; return home.library.armHere(libraryPane.peerId) }
+                            armed: home.library.carrying && home.library.armHere(libraryPane.peerId)
                             carrySend: home.library.carrySend
                             carryCount: home.library.carryCount
                             canSend: home.library.canSend

@@ -450,6 +450,7 @@ Item {
 
         // The carry banner.
         Rectangle {
+            id: banner
             objectName: "carryBanner"
             visible: pane.armed
             Layout.fillWidth: true
@@ -468,14 +469,14 @@ Item {
                 Text {
                     objectName: "bannerText"
                     Layout.fillWidth: true
-                    text: parent.parent.inFolder ? (pane.carrySend ? "Send" : "Put") + " " + pane.carryCount + " here"
+                    text: banner.inFolder ? (pane.carrySend ? "Send" : "Put") + " " + pane.carryCount + " here"
                                                  : "Open the folder you want"
                     font: Theme.display(15, 600)
                     color: Theme.text
                 }
                 Pill {
                     objectName: "landHere"
-                    visible: parent.parent.inFolder
+                    visible: banner.inFolder
                     implicitHeight: 36
                     label: "Here"
                     action: () => pane.landed(pane.browser.hereRoot, pane.browser.herePath, pane.browser.hereTitle)
@@ -682,7 +683,6 @@ Item {
                     onTextEdited: pane.browser.runSearch(searchField.text)
                     Connections {
                         target: pane.browser
-                        function onSearchingChanged() {}
                         function onSearchChanged() {
                             if (pane.browser.searching && !searchField.activeFocus)
                                 searchField.forceActiveFocus()

@@ -3,7 +3,6 @@
 #include "ui/common/theme.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
@@ -24,7 +23,7 @@ int threeWay(const T& a, const T& b)
 // An entry without a time sorts as the start of year 0.
 qint64 sortTime(const RemoteEntry& entry)
 {
-    static const qint64 yearZero = QDateTime(QDate(0, 1, 1), QTime(0, 0), QTimeZone::UTC).toMSecsSinceEpoch();
+    static const qint64 yearZero = QDateTime(QDate(0, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     if (!entry.modified)
         return yearZero;
     return std::chrono::duration_cast<std::chrono::milliseconds>(entry.modified->time_since_epoch()).count();

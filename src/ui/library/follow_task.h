@@ -17,33 +17,33 @@ namespace dorvo {
 template<typename T, typename OnValue, typename OnError>
 void follow(QObject* owner, QCoro::Task<T> task, OnValue onValue, OnError onError)
 {
-    startDetached([](QPointer<QObject> owner, QCoro::Task<T> task, OnValue onValue, OnError onError) -> QCoro::Task<> {
+    startDetached([](QPointer<QObject> watched, QCoro::Task<T> work, OnValue done, OnError failed) -> QCoro::Task<> {
         std::exception_ptr error;
         if constexpr (std::is_void_v<T>) {
             try {
-                co_await std::move(task);
+                co_await std::move(work);
             } catch (...) {
                 error = std::current_exception();
             }
-            if (!owner)
+            if (!watched)
                 co_return;
             if (error)
-                onError(error);
+                failed(error);
             else
-                onValue();
+                done();
         } else {
             std::optional<T> value;
             try {
-                value = co_await std::move(task);
+                value = co_await std::move(work);
             } catch (...) {
                 error = std::current_exception();
             }
-            if (!owner)
+            if (!watched)
                 co_return;
             if (error)
-                onError(error);
+                failed(error);
             else
-                onValue(std::move(*value));
+                done(std::move(*value));
         }
     }(owner, std::move(task), std::move(onValue), std::move(onError)));
 }

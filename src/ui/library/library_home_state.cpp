@@ -66,12 +66,18 @@ bool LibraryHomeState::showsLocal(int column) const
     return (column == 0 || column == 1) && _sides[column];
 }
 
-QVariant LibraryHomeState::deviceOf(int column) const
+std::optional<QString> LibraryHomeState::_deviceOfColumn(int column) const
 {
     if (showsLocal(column))
         return QString();
     const auto shown = shownPeerId();
-    return shown.isEmpty() ? QVariant() : QVariant(shown);
+    return shown.isEmpty() ? std::nullopt : std::optional(shown);
+}
+
+QVariant LibraryHomeState::deviceOf(int column) const
+{
+    const auto device = _deviceOfColumn(column);
+    return device ? QVariant(*device) : QVariant::fromValue(nullptr);
 }
 
 std::optional<Library> LibraryHomeState::_library(const QString& device) const
@@ -149,10 +155,10 @@ void LibraryHomeState::land(const QString& target, const QString& root, const QS
 void LibraryHomeState::drop(int column, const QString& source, const QVariantList& items, const QString& root,
                             const QString& path, const QString& label)
 {
-    const auto target = deviceOf(column);
-    if (!target.isValid())
+    const auto target = _deviceOfColumn(column);
+    if (!target)
         return;
-    const QString device = target.toString();
+    const QString device = *target;
     // A drop never copies: within one device it moves.
     const bool send = device.isEmpty() != source.isEmpty();
     const QString done = send ? QStringLiteral("Sending to ") + _deviceName(device) : QStringLiteral("Moved");

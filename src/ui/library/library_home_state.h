@@ -32,6 +32,9 @@ class LibraryHomeState : public QObject {
     Q_PROPERTY(int carryCount READ carryCount NOTIFY changed)
     // [{"label", "device", "local", "peerId", "root", "path"}], newest first.
     Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
+    // The device of each column: "" for this PC, the peer on show's id, or null when the column
+    // is to show a peer and none is paired.
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
 
 public:
     static constexpr int maxRecents = 3;
@@ -47,6 +50,7 @@ public:
     bool carrySend() const { return _carry && _carry->send; }
     int carryCount() const { return _carry ? int(_carry->items.size()) : 0; }
     QVariantList recents() const;
+    QVariantList devices() const { return {deviceOf(0), deviceOf(1)}; }
 
     // Whether the column shows this PC.
     Q_INVOKABLE bool showsLocal(int column) const;
@@ -92,6 +96,7 @@ private:
         QString key() const { return (device.isEmpty() ? QStringLiteral("local") : device) + QLatin1Char('|') + root + QLatin1Char('|') + path; }
     };
 
+    std::optional<QString> _deviceOfColumn(int column) const;
     // The library of a device; none for a peer no longer paired.
     std::optional<Library> _library(const QString& device) const;
     QString _deviceName(const QString& device) const;

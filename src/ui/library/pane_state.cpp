@@ -8,6 +8,8 @@
 #include "core/files/shared_roots.h"
 #include "ui/common/theme.h"
 
+#include <QColor>
+
 namespace dorvo {
 namespace {
 QString lastSegment(const QString& path)
@@ -240,14 +242,18 @@ void LibraryPaneState::_loadRootsNow()
     Q_EMIT statusChanged();
     follow(
         this, _library().roots(),
-        [this](std::vector<SharedRoot> roots) {
+        [this, generation = _generation](std::vector<SharedRoot> roots) {
+            if (generation != _generation)
+                return;
             _rootsLoading = false;
             _roots = std::move(roots);
             _errors.remove(homeKey);
             _places.setPlaces(*_roots, local());
             Q_EMIT statusChanged();
         },
-        [this](const std::exception_ptr& error) {
+        [this, generation = _generation](const std::exception_ptr& error) {
+            if (generation != _generation)
+                return;
             _rootsLoading = false;
             _errors.insert(homeKey, failureText(error));
             Q_EMIT statusChanged();
@@ -282,14 +288,18 @@ void LibraryPaneState::_load(const Spot& spot, bool force)
         Q_EMIT listingChanged();
     follow(
         this, _library().list(spot.place->id, spot.path),
-        [this, key](std::vector<RemoteEntry> listing) {
+        [this, key, generation = _generation](std::vector<RemoteEntry> listing) {
+            if (generation != _generation)
+                return;
             _listings.insert(key, std::move(listing));
             if (key == _trail.back().key()) {
                 _rearrange();
                 Q_EMIT listingChanged();
             }
         },
-        [this, key](const std::exception_ptr& error) {
+        [this, key, generation = _generation](const std::exception_ptr& error) {
+            if (generation != _generation)
+                return;
             _errors.insert(key, failureText(error));
             if (key == _trail.back().key())
                 Q_EMIT listingChanged();
@@ -361,6 +371,7 @@ void LibraryPaneState::jump(int crumb)
 
 void LibraryPaneState::reset()
 {
+    ++_generation;
     _trail = {Spot{}};
     _setSelection({});
     _listings.clear();

@@ -222,6 +222,8 @@ private:
     QString _locationOf(const RemoteEntry& entry) const;
 
     QString _peerId;
+    // Goes up at every reset, so that answers for what was on show before are dropped.
+    int _generation = 0;
     int _reloadCount = 0;
     bool _wasLive = false;
     std::vector<Spot> _trail{Spot{}};
