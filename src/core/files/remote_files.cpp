@@ -1,0 +1,176 @@
+#include "core/files/remote_files.h"
+
+#include "core/files/remote_thumbs.h"
+#include "core/link/peer_client.h"
+
+namespace dorvo {
+namespace {
+const QString get = QStringLiteral("GET");
+const QString post = QStringLiteral("POST");
+const QString rootsRoute = QStringLiteral("/v1/fs/roots");
+const QString listRoute = QStringLiteral("/v1/fs/list");
+const QString searchRoute = QStringLiteral("/v1/fs/search");
+const QString thumbRoute = QStringLiteral("/v1/fs/thumb");
+const QString pullRoute = QStringLiteral("/v1/fs/pull");
+const QString moveRoute = QStringLiteral("/v1/fs/move");
+const QString copyRoute = QStringLiteral("/v1/fs/copy");
+const QString deleteRoute = QStringLiteral("/v1/fs/delete");
+const QString renameRoute = QStringLiteral("/v1/fs/rename");
+const QString mkdirRoute = QStringLiteral("/v1/fs/mkdir");
+
+// Built outside the coroutines: GCC 12 cannot keep QStringLiteral's array in a coroutine frame.
+Query placeQuery(const QString& root, const QString& path)
+{
+    return {{QStringLiteral("r"), root}, {QStringLiteral("p"), path}};
+}
+
+Query searchQuery(const QString& text)
+{
+    return {{QStringLiteral("q"), text}};
+}
+
+Query thumbQuery(const RemoteEntry& entry, int edge)
+{
+    auto query = placeQuery(entry.root, entry.path);
+    query.append({QStringLiteral("s"), QString::number(edge)});
+    return query;
+}
+
+// Only {"r", "p"} of each entry, in the caller's order.
+Json itemsJson(const std::vector<RemoteEntry>& items)
+{
+    auto list = Json::array();
+    for (const auto& item : items)
+        list.push_back(DropFolder{item.root, item.path}.toJson());
+    return list;
+}
+
+Json itemsBody(const std::vector<RemoteEntry>& items)
+{
+    return Json{{"items", itemsJson(items)}};
+}
+
+Json pullBody(const std::vector<RemoteEntry>& items, const std::optional<DropFolder>& dest)
+{
+    auto body = itemsBody(items);
+    if (dest)
+        body["dest"] = dest->toJson();
+    return body;
+}
+
+// {"r", "p", "name"}: an entry to rename, or a folder to make a new one in.
+Json namingBody(const QString& root, const QString& path, const QString& name)
+{
+    return Json{{"r", jsonText(root)}, {"p", jsonText(path)}, {"name", jsonText(name)}};
+}
+
+// The places of a roots reply: id and name; the path stays on the peer.
+std::vector<SharedRoot> placesFromJson(const Json& reply)
+{
+    const auto found = reply.find("roots");
+    if (found == reply.end() || !found->is_array())
+        throw std::invalid_argument("the reply has no list \"roots\"");
+    std::vector<SharedRoot> roots;
+    for (const auto& root : *found)
+        roots.push_back(SharedRoot{requireText(root, "id"), requireText(root, "name"), QString()});
+    return roots;
+}
+
+Json carryBody(const std::vector<RemoteEntry>& items, const QString& root, const QString& path)
+{
+    return Json{{"items", itemsJson(items)}, {"r", jsonText(root)}, {"p", jsonText(path)}};
+}
+
+QCoro::Task<Json> ask(PeerClient* client, std::shared_ptr<const Peer> peer, QString method, QString path,
+                      std::optional<Json> body, Query query = {},
+                      std::optional<std::chrono::milliseconds> limit = std::nullopt)
+{
+    co_return co_await client->peerRequest(*peer, std::move(method), std::move(path), std::move(body), std::nullopt,
+                                           std::move(query), limit);
+}
+} // namespace
+
+RemoteFiles::RemoteFiles(PeerClient& client, std::shared_ptr<const Peer> peer)
+    : RemoteFiles(client, std::move(peer), RemoteThumbs::I())
+{
+}
+
+RemoteFiles::RemoteFiles(PeerClient& client, std::shared_ptr<const Peer> peer, RemoteThumbs& thumbs)
+    : _client(&client), _peer(std::move(peer)), _thumbs(&thumbs)
+{
+}
+
+QString RemoteFiles::thumbKey(const QString& peerId, const RemoteEntry& entry, int edge)
+{
+    const auto modified = entry.modified
+                              ? QString::number(std::chrono::floor<std::chrono::milliseconds>(*entry.modified)
+                                                    .time_since_epoch()
+                                                    .count())
+                              : QStringLiteral("null");
+    const QChar bar = QLatin1Char('|');
+    return peerId + bar + entry.key() + bar + QString::number(entry.size) + bar + modified + bar +
+           QString::number(edge);
+}
+
+QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots()
+{
+    const auto reply = co_await ask(_client, _peer, get, rootsRoute, std::nullopt);
+    co_return placesFromJson(reply);
+}
+
+QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path)
+{
+    const auto reply = co_await ask(_client, _peer, get, listRoute, std::nullopt,
+                                    placeQuery(root, path), listLimit);
+    co_return entriesFromJson(reply);
+}
+
+QCoro::Task<SearchResult> RemoteFiles::search(QString query)
+{
+    const auto reply = co_await ask(_client, _peer, get, searchRoute, std::nullopt,
+                                    searchQuery(query), searchLimit);
+    co_return SearchResult::fromJson(reply);
+}
+
+QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge)
+{
+    auto fetch = [client = _client, peer = _peer, entry, edge]() -> QCoro::Task<QByteArray> {
+        co_return co_await client->peerBytes(*peer, thumbRoute, thumbQuery(entry, edge), thumbLimit);
+    };
+    co_return co_await _thumbs->get(thumbKey(_peer->id, entry, edge), std::move(fetch));
+}
+
+QCoro::Task<QString> RemoteFiles::pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest)
+{
+    const auto reply = co_await ask(_client, _peer, post, pullRoute, pullBody(items, dest), {}, pullLimit);
+    co_return requireText(reply, "transferId");
+}
+
+QCoro::Task<> RemoteFiles::move(std::vector<RemoteEntry> items, QString root, QString path)
+{
+    co_await ask(_client, _peer, post, moveRoute, carryBody(items, root, path), {}, carryLimit);
+}
+
+QCoro::Task<> RemoteFiles::copy(std::vector<RemoteEntry> items, QString root, QString path)
+{
+    co_await ask(_client, _peer, post, copyRoute, carryBody(items, root, path), {}, carryLimit);
+}
+
+QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items)
+{
+    co_await ask(_client, _peer, post, deleteRoute, itemsBody(items), {},
+                 deleteLimit);
+}
+
+QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name)
+{
+    co_return RemoteEntry::fromJson(
+        co_await ask(_client, _peer, post, renameRoute, namingBody(entry.root, entry.path, name)));
+}
+
+QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name)
+{
+    co_return RemoteEntry::fromJson(co_await ask(_client, _peer, post, mkdirRoute, namingBody(root, path, name)));
+}
+
+} // namespace dorvo
