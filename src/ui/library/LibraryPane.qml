@@ -297,7 +297,7 @@ Item {
                 anchors.rightMargin: 14
                 spacing: 10
 
-                RoundButton {
+                CircleButton {
                     objectName: "backButton"
                     visible: pane.browser.searching || !pane.browser.atHome
                     icon: "back"
@@ -407,7 +407,7 @@ Item {
                     spacing: 4
                     Repeater {
                         model: [["rows", "Rows"], ["tiles", "Tiles"], ["icons", "Icons"]]
-                        RoundButton {
+                        CircleButton {
                             id: viewButton
                             required property int index
                             required property var modelData
@@ -421,7 +421,7 @@ Item {
                     }
                 }
 
-                RoundButton {
+                CircleButton {
                     objectName: "newFolderButton"
                     visible: !pane.browser.atHome && !pane.browser.searching
                     icon: "plus"
@@ -429,7 +429,7 @@ Item {
                     onClicked: pane.askNewFolder()
                 }
 
-                RoundButton {
+                CircleButton {
                     objectName: "searchButton"
                     visible: !pane.browser.searching
                     enabled: pane.browser.rootsLoaded
@@ -481,7 +481,7 @@ Item {
                     label: "Here"
                     action: () => pane.landed(pane.browser.hereRoot, pane.browser.herePath, pane.browser.hereTitle)
                 }
-                RoundButton {
+                CircleButton {
                     size: 32
                     icon: "close"
                     tip: "Cancel"

@@ -10,6 +10,7 @@
 #include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
 #include "core/files/shared_roots.h"
+#include "ui/common/dropped_paths.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
@@ -19,14 +20,6 @@
 
 namespace dorvo {
 namespace {
-QString localPathOf(const QVariant& item)
-{
-    const QUrl url = item.metaType() == QMetaType::fromType<QUrl>() ? item.toUrl() : QUrl(item.toString());
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    return url.scheme().size() <= 1 ? item.toString() : QString();
-}
-
 QString lastSegmentOf(const QString& path)
 {
     return QDir::cleanPath(path).section(QLatin1Char('/'), -1);
@@ -201,11 +194,7 @@ void LibraryPaneState::newFolder(const QString& answer)
 
 void LibraryPaneState::importExternal(const QVariantList& urls)
 {
-    QStringList paths;
-    for (const auto& url : urls) {
-        if (const auto path = localPathOf(url); !path.isEmpty())
-            paths << path;
-    }
+    const QStringList paths = localPathsOf(urls);
     if (paths.isEmpty() || !local())
         return;
     if (atHome()) {
