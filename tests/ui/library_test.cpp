@@ -135,6 +135,29 @@ private Q_SLOTS:
         QCOMPARE(_phone->receivedCount("GET /v1/fs/list") - listedBefore, 2);
     }
 
+    // Date and size start newest and largest first, name and type from A; choosing the sort in
+    // force turns it around. The chips count what the folder holds.
+    void sortAndFilter()
+    {
+        openCamera();
+        auto* state = phone();
+        state->chooseSort(int(EntrySort::date));
+        QVERIFY(!state->ascending());
+        state->chooseSort(int(EntrySort::date));
+        QVERIFY(state->ascending());
+        state->chooseSort(int(EntrySort::name));
+        QVERIFY(state->ascending());
+        QCOMPARE(state->sortLabel(), QStringLiteral("Name"));
+        const auto chips = state->chips();
+        QCOMPARE(chips.size(), 5); // All, then one a kind: Folders, Photos, Videos, Docs
+        QCOMPARE(chips.first().toMap().value(QStringLiteral("count")).toInt(), 4);
+        click(named(pane(1), "chipPhotos"));
+        QCOMPARE(state->entries()->count(), 1);
+        QCOMPARE(state->entries()->entries().front().name, QStringLiteral("beach.jpg"));
+        state->back();
+        QCOMPARE(state->filter(), int(Pick::all));
+    }
+
     void threeViews_data()
     {
         QTest::addColumn<int>("view");

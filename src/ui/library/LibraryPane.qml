@@ -685,8 +685,8 @@ Item {
                         target: pane.browser
                         function onSearchChanged() {
                             if (pane.browser.searching && !searchField.activeFocus)
-                                searchField.forceActiveFocus()
-                            if (!pane.browser.searching)
+                                Qt.callLater(() => searchField.forceActiveFocus())
+                            if (!pane.browser.searching && searchField.text !== "")
                                 searchField.clear()
                         }
                     }

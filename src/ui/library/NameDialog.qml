@@ -17,8 +17,6 @@ Popup {
         field.text = initial
         dialog.done = done
         dialog.open()
-        field.forceActiveFocus()
-        field.selectAll()
     }
 
     function answer(text) {
@@ -36,6 +34,10 @@ Popup {
     focus: true
     padding: 24
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onOpened: {
+        field.forceActiveFocus()
+        field.selectAll()
+    }
     onClosed: dialog.answer(null)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
