@@ -123,7 +123,7 @@ private Q_SLOTS:
         QTRY_VERIFY(cell(pane(1), QStringLiteral("2024")));
         click(cell(pane(1), QStringLiteral("2024")));
         QTRY_VERIFY(phone()->hereLoaded());
-        QCOMPARE(phone()->crumbs(), (QStringList{"Pixel", "Camera", "2024"}));
+        QCOMPARE(phone()->crumbs(), (QStringList{QStringLiteral("Pixel"), QStringLiteral("Camera"), QStringLiteral("2024")}));
         QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
 
         click(named(pane(1), "backButton"));

@@ -23,12 +23,12 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(dorvo::EntrySort)
 
 namespace {
-RemoteEntry entry(const QString& name, bool folder = false, qint64 size = 0, std::optional<qint64> modifiedMs = std::nullopt)
+RemoteEntry entry(const char* name, bool folder = false, qint64 size = 0, std::optional<qint64> modifiedMs = std::nullopt)
 {
     RemoteEntry e;
     e.root = QStringLiteral("pics");
-    e.path = QStringLiteral("Camera/") + name;
-    e.name = name;
+    e.name = QString::fromUtf8(name);
+    e.path = QStringLiteral("Camera/") + e.name;
     e.folder = folder;
     e.size = size;
     if (modifiedMs)
@@ -52,12 +52,20 @@ QStringList shownNames(const EntryListModel& model)
     return names;
 }
 
-std::vector<RemoteEntry> entriesNamed(const QStringList& names)
+std::vector<RemoteEntry> entriesNamed(std::initializer_list<const char*> names)
 {
     std::vector<RemoteEntry> entries;
-    for (const auto& name : names)
+    for (const char* name : names)
         entries.push_back(entry(name));
     return entries;
+}
+
+QStringList list(std::initializer_list<const char*> texts)
+{
+    QStringList strings;
+    for (const char* text : texts)
+        strings << QString::fromUtf8(text);
+    return strings;
 }
 
 void writeFile(const QString& path, const QByteArray& contents = "x")
@@ -78,11 +86,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ascending");
         QTest::addColumn<QStringList>("expected");
         // Folders B and a, files c.txt and A.jpg; folders stay first whatever the direction.
-        QTest::newRow("name up") << EntrySort::name << true << QStringList{"a", "B", "A.jpg", "c.txt"};
-        QTest::newRow("name down") << EntrySort::name << false << QStringList{"B", "a", "c.txt", "A.jpg"};
+        QTest::newRow("name up") << EntrySort::name << true << list({"a", "B", "A.jpg", "c.txt"});
+        QTest::newRow("name down") << EntrySort::name << false << list({"B", "a", "c.txt", "A.jpg"});
         // Under the type sort folders take the kind of their name: "other", after the picture
         // and the document.
-        QTest::newRow("type up") << EntrySort::type << true << QStringList{"A.jpg", "c.txt", "a", "B"};
+        QTest::newRow("type up") << EntrySort::type << true << list({"A.jpg", "c.txt", "a", "B"});
     }
 
     void sorting()
@@ -97,21 +105,21 @@ private Q_SLOTS:
     void tiesGoByNameAscendingWhateverTheDirection()
     {
         const std::vector<RemoteEntry> listing{entry("b.bin", false, 10), entry("a.bin", false, 10), entry("big.bin", false, 99)};
-        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::size, false}, listing)), (QStringList{"big.bin", "a.bin", "b.bin"}));
-        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::size, true}, listing)), (QStringList{"a.bin", "b.bin", "big.bin"}));
+        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::size, false}, listing)), list({"big.bin", "a.bin", "b.bin"}));
+        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::size, true}, listing)), list({"a.bin", "b.bin", "big.bin"}));
     }
 
     void entriesWithoutATimeAreTheOldest()
     {
         const std::vector<RemoteEntry> listing{entry("new.txt", false, 0, 2000), entry("none.txt"), entry("old.txt", false, 0, -5000)};
-        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::date, false}, listing)), (QStringList{"new.txt", "old.txt", "none.txt"}));
+        QCOMPARE(namesOf(arranged({Pick::all, EntrySort::date, false}, listing)), list({"new.txt", "old.txt", "none.txt"}));
     }
 
     void filtersKeepTheirKindAndNeverFolders()
     {
         const std::vector<RemoteEntry> listing{entry("Photos.jpg", true), entry("x.jpg"), entry("y.mp4"), entry("z", true)};
-        QCOMPARE(namesOf(arranged({Pick::image, EntrySort::name, true}, listing)), QStringList{"x.jpg"});
-        QCOMPARE(namesOf(arranged({Pick::folders, EntrySort::name, true}, listing)), (QStringList{"Photos.jpg", "z"}));
+        QCOMPARE(namesOf(arranged({Pick::image, EntrySort::name, true}, listing)), list({"x.jpg"}));
+        QCOMPARE(namesOf(arranged({Pick::folders, EntrySort::name, true}, listing)), list({"Photos.jpg", "z"}));
         QCOMPARE(arranged({Pick::all, EntrySort::name, true}, listing).size(), size_t(4));
     }
 
@@ -164,16 +172,16 @@ private Q_SLOTS:
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
         model.setEntries(entriesNamed({"a", "b", "c", "d"}));
-        QCOMPARE(shownNames(model), (QStringList{"a", "b", "c", "d"}));
+        QCOMPARE(shownNames(model), list({"a", "b", "c", "d"}));
         const QPersistentModelIndex c = model.index(2);
 
         auto next = entriesNamed({"d", "c", "e", "a"});
         next[3].size = 42;
         model.setEntries(next);
-        QCOMPARE(shownNames(model), (QStringList{"d", "c", "e", "a"}));
+        QCOMPARE(shownNames(model), list({"d", "c", "e", "a"}));
         QCOMPARE(resets.count(), 0);
-        QCOMPARE(removed.count(), 2); // the initial insert counts one, "b" is the other
-        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(removed.count(), 1); // "b"
+        QCOMPARE(inserted.count(), 2); // the first listing, then "e"
         QCOMPARE(c.row(), 1);
         QCOMPARE(model.data(model.index(3), EntryListModel::sizeRole).toDouble(), 42.0);
         QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/e")), 2);

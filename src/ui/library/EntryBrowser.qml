@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import Dorvo
 
@@ -14,7 +16,7 @@ Item {
     signal pulled()
 
     ListView {
-        id: rows
+        id: rowList
         objectName: "entryRows"
         anchors.fill: parent
         anchors.leftMargin: 14
@@ -27,11 +29,11 @@ Item {
         reuseItems: true
         cacheBuffer: 400
         onDragEnded: {
-            if (rows.contentY < rows.originY - 64)
+            if (rowList.contentY < rowList.originY - 64)
                 browser.pulled()
         }
         delegate: EntryCell {
-            width: rows.width
+            width: rowList.width
             height: browser.withLocation ? 72 : 64
             pane: browser.pane
             view: 0

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Layouts
 import Dorvo
@@ -220,7 +222,7 @@ Item {
             SequentialAnimation {
                 running: true
                 NumberAnimation { target: flyer; property: "t"; from: 0; to: 1; duration: flyer.duration }
-                ScriptAction { script: Qt.callLater(flyer.arrived) }
+                ScriptAction { script: flyer.arrived() }
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -223,7 +225,7 @@ Item {
         asynchronous: true
         cache: false
         onStatusChanged: {
-            if (peekLoader.source.toString() === "" || (peekLoader.status !== Image.Ready && peekLoader.status !== Image.Error))
+            if (peekLoader.status !== Image.Ready && peekLoader.status !== Image.Error)
                 return
             pane.peekReady = true
             if (pane.peekKey !== "" && pane.peekData && pane.peekKey === pane.peekData.key)
@@ -681,14 +683,12 @@ Item {
                         border.color: searchField.activeFocus ? Theme.lime : Theme.line
                     }
                     onTextEdited: pane.browser.runSearch(searchField.text)
-                    Connections {
-                        target: pane.browser
-                        function onSearchChanged() {
-                            if (pane.browser.searching && !searchField.activeFocus)
-                                Qt.callLater(() => searchField.forceActiveFocus())
-                            if (!pane.browser.searching && searchField.text !== "")
-                                searchField.clear()
-                        }
+                    // Focused as soon as the search view shows, emptied when it goes.
+                    onVisibleChanged: {
+                        if (searchField.visible)
+                            searchField.forceActiveFocus()
+                        else
+                            searchField.clear()
                     }
                     BusyIndicator {
                         anchors.right: parent.right

@@ -43,7 +43,8 @@ Item {
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
-            sourceSize: Qt.size(256, 256)
+            sourceSize.width: 256
+            sourceSize.height: 256
             opacity: status === Image.Ready ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 220 } }
         }

@@ -2,7 +2,6 @@
 
 #include "ui/common/theme.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 #include <array>
@@ -20,12 +19,13 @@ int threeWay(const T& a, const T& b)
     return a < b ? -1 : b < a ? 1 : 0;
 }
 
-// An entry without a time sorts as the start of year 0.
+// An entry without a time sorts as the start of year 0 (0000-01-01 UTC, proleptic Gregorian).
+constexpr qint64 yearZeroMs = -62167219200000;
+
 qint64 sortTime(const RemoteEntry& entry)
 {
-    static const qint64 yearZero = QDateTime(QDate(0, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
     if (!entry.modified)
-        return yearZero;
+        return yearZeroMs;
     return std::chrono::duration_cast<std::chrono::milliseconds>(entry.modified->time_since_epoch()).count();
 }
 

@@ -108,7 +108,7 @@ QVariantList LibraryPaneState::dragItems(const QString& key) const
     return entry ? QVariantList{entryToVariant(*entry)} : QVariantList{};
 }
 
-QVariantMap LibraryPaneState::entryOf(const QString& key) const
+QVariant LibraryPaneState::entryOf(const QString& key) const
 {
     const auto* entry = _shownEntry(key);
     return entry ? entryToVariant(*entry) : QVariantMap{};
@@ -127,7 +127,7 @@ bool LibraryPaneState::alreadyThere(const QVariantList& items, const QString& ro
     return dorvo::alreadyThere(entriesFromVariant(items), root, path);
 }
 
-QVariantMap LibraryPaneState::deleteWording(const QVariantList& items) const
+QVariant LibraryPaneState::deleteWording(const QVariantList& items) const
 {
     const auto entries = entriesFromVariant(items);
     const bool one = entries.size() == 1;
@@ -135,7 +135,7 @@ QVariantMap LibraryPaneState::deleteWording(const QVariantList& items) const
     if (recycles()) {
         // This PC's bin has the system's word for it; a Windows phone's is its Recycle Bin.
         const QString bin = local() ? localWords("Recycle Bin") : QStringLiteral("Recycle Bin");
-        return {
+        return QVariantMap{
             {QStringLiteral("title"), QStringLiteral("Move to the %1?").arg(bin)},
             {QStringLiteral("text"), QStringLiteral("%1 will go to the %2 on %3. You can restore %4 from there.")
                                          .arg(what, bin, deviceName(), one ? QStringLiteral("it") : QStringLiteral("them"))},
@@ -143,7 +143,7 @@ QVariantMap LibraryPaneState::deleteWording(const QVariantList& items) const
             {QStringLiteral("done"), QStringLiteral("Moved to the %1").arg(bin)},
         };
     }
-    return {
+    return QVariantMap{
         {QStringLiteral("title"), one ? QStringLiteral("Delete this?") : QStringLiteral("Delete these?")},
         {QStringLiteral("text"), QStringLiteral("%1 will be deleted from %2.").arg(what, deviceName())},
         {QStringLiteral("button"), QStringLiteral("Delete")},
@@ -156,7 +156,7 @@ void LibraryPaneState::deleteItems(const QVariantList& items)
     const auto entries = entriesFromVariant(items);
     if (entries.empty())
         return;
-    const QString done = deleteWording(items).value(QStringLiteral("done")).toString();
+    const QString done = deleteWording(items).toMap().value(QStringLiteral("done")).toString();
     follow(
         this, _library().deleteItems(entries),
         [this, done] {

@@ -50,11 +50,11 @@ class LibraryPaneState : public QObject {
     Q_PROPERTY(QString herePath READ herePath NOTIFY trailChanged)
     Q_PROPERTY(QString hereTitle READ hereTitle NOTIFY trailChanged)
     // The places.
-    Q_PROPERTY(PlaceListModel* places READ places CONSTANT)
+    Q_PROPERTY(dorvo::PlaceListModel* places READ places CONSTANT)
     Q_PROPERTY(bool rootsLoaded READ rootsLoaded NOTIFY statusChanged)
     Q_PROPERTY(QString rootsError READ rootsError NOTIFY statusChanged)
     // The folder on show.
-    Q_PROPERTY(EntryListModel* entries READ entries CONSTANT)
+    Q_PROPERTY(dorvo::EntryListModel* entries READ entries CONSTANT)
     Q_PROPERTY(bool hereLoaded READ hereLoaded NOTIFY listingChanged)
     Q_PROPERTY(QString hereError READ hereError NOTIFY listingChanged)
     Q_PROPERTY(int listingCount READ listingCount NOTIFY listingChanged)
@@ -73,7 +73,7 @@ class LibraryPaneState : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY searchChanged)
     Q_PROPERTY(bool hasResults READ hasResults NOTIFY searchChanged)
     Q_PROPERTY(bool complete READ complete NOTIFY searchChanged)
-    Q_PROPERTY(EntryListModel* results READ results CONSTANT)
+    Q_PROPERTY(dorvo::EntryListModel* results READ results CONSTANT)
 
 public:
     // How long search waits after the last keystroke.
@@ -162,8 +162,9 @@ public:
     // What a drag from the entry carries: the selection when the entry is selected, the entry
     // alone with no selection, nothing when others are selected and it is not.
     Q_INVOKABLE QVariantList dragItems(const QString& key) const;
-    // The entry with this key on show, as a map; empty when none.
-    Q_INVOKABLE QVariantMap entryOf(const QString& key) const;
+    // The entry with this key on show, as a map; empty when none. (A variant, so QML's tools let
+    // the screens read its keys.)
+    Q_INVOKABLE QVariant entryOf(const QString& key) const;
     // The label a drop into (root, path) names the folder by: its last segment, the place's name
     // at a place's top, or "Folder" for a place not loaded.
     Q_INVOKABLE QString folderLabel(const QString& root, const QString& path) const;
@@ -180,8 +181,8 @@ public:
     // This PC's shared folders.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     Q_INVOKABLE void removePlace(int row);
-    // The delete confirmation's wording for these items: {"title", "text", "button"}.
-    Q_INVOKABLE QVariantMap deleteWording(const QVariantList& items) const;
+    // The delete confirmation's wording for these items: {"title", "text", "button", "done"}.
+    Q_INVOKABLE QVariant deleteWording(const QVariantList& items) const;
 
 Q_SIGNALS:
     void deviceChanged();
