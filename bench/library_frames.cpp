@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         qFatal("the window did not show");
     QTest::qWait(1000);
     auto* pane = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("pane1"));
-    auto* state = pane ? qobject_cast<LibraryPaneState*>(pane->property("browser").value<QObject*>()) : nullptr;
+    auto* state = pane ? pane->findChild<LibraryPaneState*>() : nullptr;
     if (!state || !QTest::qWaitFor([&] { return state->rootsLoaded(); }, 10000))
         qFatal("the phone's places did not load");
     const QString cameraId = state->places()->places().back().id;

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
+#include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
@@ -61,7 +63,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(_pcShared + QStringLiteral("/Landing")));
         seedIdentity(_data.path());
         DesktopSettings::configureInstance(_data.path());
-        DesktopSettings::I().addFolder(_pcShared);
+        DesktopSettings::I().sharedRoots().restore(true, QStringList{_pcShared});
         Dorvo::configureInstance(testConfig(_data.path()));
         Dorvo::I().sharedRoots = &DesktopSettings::I().sharedRoots();
         QCoro::waitFor(Dorvo::I().start());
@@ -83,6 +85,13 @@ private Q_SLOTS:
         QVERIFY(phoneOnPc()->browse);
 
         DesktopSettings::I().setProView(true);
+        prepareQmlEngine(*_view.engine());
+        QQmlComponent library(_view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Dorvo/LibraryHome.qml")));
+        QVERIFY2(library.isReady(), qPrintable(library.errorString()));
+        for (const char* name : {"LibraryPane", "EntryCell", "EntryBrowser", "ArrangeBar", "DropDock", "PeekCard", "NameDialog", "ConfirmDialog", "PlaceCard", "MediaThumb", "KindTile", "CircleButton", "EmptyState", "BarButton"}) {
+            QQmlComponent part(_view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Dorvo/%1.qml").arg(QString::fromLatin1(name))));
+            if (!part.isReady()) qWarning("%s: %s", name, qPrintable(part.errorString()));
+        }
         QVERIFY(showRootView(_view));
         QTRY_VERIFY(home() && home()->isVisible());
     }
@@ -209,10 +218,10 @@ private Q_SLOTS:
         QVERIFY(phone()->searching());
         auto* field = named(pane(1), "searchField");
         QTRY_VERIFY(field->hasActiveFocus());
-        QTest::keyClicks(&_view, QStringLiteral("f"));
+        type("f");
         QTest::qWait(400);
         QVERIFY(!phone()->hasResults()); // one letter: the prompt
-        QTest::keyClicks(&_view, QStringLiteral("or"));
+        type("or");
         QTRY_VERIFY(phone()->hasResults());
         QCOMPARE(phone()->results()->count(), 1);
         QCOMPARE(phone()->results()->data(phone()->results()->index(0), EntryListModel::locationRole).toString(),
@@ -227,13 +236,14 @@ private Q_SLOTS:
         openCamera();
         auto* card = named(home(), "peekCard");
         QVERIFY(card);
-        QTest::mouseMove(&_view, centreOf(cell(pane(1), QStringLiteral("beach.jpg"))));
+        move(centreOf(cell(pane(1), QStringLiteral("clip.mp4"))) + QPoint(0, 200));
+        move(centreOf(cell(pane(1), QStringLiteral("beach.jpg"))));
         QTest::qWait(1500);
         QVERIFY(!card->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 4000);
         QTRY_VERIFY(named(card, "peekPicture")->property("status").toInt() == 1); // Image.Ready
         grab(QStringLiteral("library-hover-card.png"));
-        QTest::mouseMove(&_view, centreOf(cell(pane(1), QStringLiteral("list.txt"))));
+        move(centreOf(cell(pane(1), QStringLiteral("list.txt"))));
         QTRY_VERIFY(!card->isVisible());
     }
 
@@ -250,14 +260,14 @@ private Q_SLOTS:
         QTest::mousePress(&_view, Qt::LeftButton, {}, from);
         for (int step = 1; step <= 12; ++step) {
             const QPoint at = from + (centreOf(target) - from) * step / 12;
-            QTest::mouseMove(&_view, at);
+            move(at, Qt::LeftButton);
             QTest::qWait(20);
         }
-        QTRY_VERIFY(named(home(), "dockBin"));
+        QTRY_VERIFY(named(home(), "dock")->isVisible());
         QTest::qWait(250);
         grab(QStringLiteral("library-dock.png"));
         QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(target));
-        QTRY_VERIFY(!named(home(), "dockBin"));
+        QTRY_VERIFY(!named(home(), "dock")->isVisible());
 
         const QString landed = _pcShared + QStringLiteral("/Landing/beach.jpg");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(landed), 20000);
@@ -271,9 +281,9 @@ private Q_SLOTS:
         click(placeCard(pane(0), 1));
         QTRY_VERIFY(pc()->hereLoaded());
         click(named(pane(0), "newFolderButton"));
-        auto* field = named(home(), "nameField");
+        auto* field = dialogItem("nameField");
         QTRY_VERIFY(field && field->hasActiveFocus());
-        QTest::keyClicks(&_view, QStringLiteral("Trips"));
+        type("Trips");
         QTest::qWait(300);
         grab(QStringLiteral("library-name-dialog.png"));
         QTest::keyClick(&_view, Qt::Key_Return);
@@ -289,18 +299,22 @@ private Q_SLOTS:
         click(named(cell(pane(0), QStringLiteral("notes.txt")), "rowTab"));
         QTRY_VERIFY(named(pane(0), "actionBar")->isVisible());
         click(named(pane(0), "barDelete"));
-        auto* title = named(home(), "confirmTitle");
+        auto* title = dialogItem("confirmTitle");
         QTRY_VERIFY(title && title->isVisible());
         QCOMPARE(QQmlProperty::read(title, QStringLiteral("text")).toString(), QStringLiteral("Move to the Trash?"));
-        QCOMPARE(QQmlProperty::read(named(home(), "confirmText"), QStringLiteral("text")).toString(),
+        QCOMPARE(QQmlProperty::read(dialogItem("confirmText"), QStringLiteral("text")).toString(),
                  QStringLiteral("notes.txt will go to the Trash on This PC. You can restore it from there."));
         QTest::qWait(300);
         grab(QStringLiteral("library-delete-confirmation.png"));
-        click(named(home(), "confirmYes"));
+        click(dialogItem("confirmYes"));
         QTRY_VERIFY(!QFile::exists(_pcShared + QStringLiteral("/notes.txt")));
         QVERIFY(QFile::exists(_xdg.filePath(QStringLiteral("Trash/files/notes.txt"))));
         QTRY_COMPARE(pc()->selectionCount(), 0);
-        QTRY_VERIFY(!cell(pane(0), QStringLiteral("notes.txt")));
+        const auto listed = [this] {
+            const auto& shown = pc()->entries()->entries();
+            return std::any_of(shown.begin(), shown.end(), [](const RemoteEntry& e) { return e.name == QStringLiteral("notes.txt"); });
+        };
+        QTRY_VERIFY(!listed());
     }
 
     void cleanupTestCase()
@@ -315,22 +329,38 @@ private:
         return found == Dorvo::I().peers().end() ? nullptr : found->second;
     }
 
-    QQuickItem* home() const { return _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("libraryHome")); }
-    QQuickItem* pane(int column) const
+    // Every item under `root` in the visual tree (itself included); items made by repeaters and
+    // views are not QObject children of what shows them.
+    static QList<QQuickItem*> itemsUnder(QQuickItem* root)
     {
-        return home() ? home()->findChild<QQuickItem*>(QStringLiteral("pane%1").arg(column)) : nullptr;
+        QList<QQuickItem*> items;
+        if (!root)
+            return items;
+        items << root;
+        for (auto* child : root->childItems())
+            items << itemsUnder(child);
+        return items;
     }
+
+    QQuickItem* home() const { return named(_view.contentItem(), "libraryHome"); }
+    QQuickItem* pane(int column) const { return named(home(), QStringLiteral("pane%1").arg(column).toLatin1().constData()); }
+    // Items of the dialogs, which show in the window's overlay.
+    QQuickItem* dialogItem(const char* name) const { return named(_view.contentItem(), name); }
     LibraryPaneState* stateOf(int column) const
     {
         auto* item = pane(column);
-        return item ? qobject_cast<LibraryPaneState*>(item->property("browser").value<QObject*>()) : nullptr;
+        return item ? item->findChild<LibraryPaneState*>() : nullptr;
     }
     LibraryPaneState* pc() const { return stateOf(0); }
     LibraryPaneState* phone() const { return stateOf(1); }
 
     static QQuickItem* named(QQuickItem* under, const char* name)
     {
-        return under ? under->findChild<QQuickItem*>(QString::fromLatin1(name)) : nullptr;
+        for (auto* item : itemsUnder(under)) {
+            if (item->objectName() == QLatin1String(name))
+                return item;
+        }
+        return nullptr;
     }
 
     // The visible entry cell of that name in the pane, or null.
@@ -338,7 +368,7 @@ private:
     {
         if (!pane)
             return nullptr;
-        for (auto* item : pane->findChildren<QQuickItem*>()) {
+        for (auto* item : itemsUnder(pane)) {
             if (item->property("peekable").isValid() && item->property("name").toString() == name && item->isVisible() &&
                 item->window())
                 return item;
@@ -348,7 +378,7 @@ private:
 
     static QQuickItem* placeCard(QQuickItem* pane, int row)
     {
-        for (auto* item : pane->findChildren<QQuickItem*>()) {
+        for (auto* item : itemsUnder(pane)) {
             if (item->property("placeId").isValid() && item->property("index").toInt() == row)
                 return item;
         }
@@ -371,6 +401,20 @@ private:
         QVERIFY(item);
         QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(item));
         QTest::qWait(50);
+    }
+
+    // Moves the pointer to `at` with these buttons held.
+    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), _view.mapToGlobal(QPointF(at)), Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &event);
+    }
+
+    // Types the text into the focused item, key by key.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&_view, *c);
     }
 
     void openCamera()

@@ -30,7 +30,12 @@ Item {
 
     opacity: 0
     transform: Translate { id: slide; x: 10 }
-    Component.onCompleted: entrance.start()
+    onVisibleChanged: {
+        if (dock.visible)
+            entrance.restart()
+        else
+            dock.opacity = 0
+    }
 
     ParallelAnimation {
         id: entrance

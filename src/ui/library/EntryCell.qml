@@ -172,13 +172,11 @@ Item {
                 }
             }
 
-            Loader {
+            MediaThumb {
                 anchors.fill: parent
-                active: !cell.folder && !cell.rows
-                sourceComponent: MediaThumb {
-                    name: cell.name
-                    source: cell.thumb
-                }
+                visible: !cell.folder && !cell.rows
+                name: cell.name
+                source: visible ? cell.thumb : ""
             }
 
             // The check mark while selecting.

@@ -12,7 +12,7 @@ Item {
     objectName: "libraryHome"
 
     readonly property LibraryHomeState library: LibraryHomeState {
-        onToast: text => toast.show(text)
+        onToast: text => messageBar.show(text)
     }
     property bool dockOpen: false
     property point dockAt: Qt.point(0, 0)
@@ -127,7 +127,7 @@ Item {
                             onSendRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, false, true)
                             onMoveRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, false, false)
                             onCopyRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, true, false)
-                            onToast: text => toast.show(text)
+                            onToast: text => messageBar.show(text)
                         }
                     }
 
@@ -159,19 +159,14 @@ Item {
             anchors.fill: parent
         }
 
-        Loader {
+        DropDock {
             objectName: "dock"
-            anchors.fill: parent
-            active: home.dockOpen
-            sourceComponent: Item {
-                DropDock {
-                    recents: home.library.recents
-                    at: home.dockAt
-                    accepts: (index, payload) => home.library.recentAccepts(index, payload.source, payload.items)
-                    onDroppedOnRecent: (index, payload) => home.library.dropRecent(index, payload.source, payload.items)
-                    onDroppedOnBin: payload => home.library.dropBin(payload.source, payload.items)
-                }
-            }
+            visible: home.dockOpen
+            recents: home.library.recents
+            at: home.dockAt
+            accepts: (index, payload) => home.library.recentAccepts(index, payload.source, payload.items)
+            onDroppedOnRecent: (index, payload) => home.library.dropRecent(index, payload.source, payload.items)
+            onDroppedOnBin: payload => home.library.dropBin(payload.source, payload.items)
         }
 
         Item {
@@ -180,7 +175,7 @@ Item {
         }
 
         Toast {
-            id: toast
+            id: messageBar
             objectName: "toast"
             z: 1001
             anchors.horizontalCenter: parent.horizontalCenter

@@ -552,11 +552,12 @@ Item {
                     delegate: PlaceCard {
                         id: place
                         required property int index
-                        required property string placeId
-                        required property string name
-                        required property string mark
-                        required property color tint
-                        required property bool removable
+                        required property var model
+                        readonly property string placeId: place.model.placeId
+                        name: place.model.name
+                        mark: place.model.mark
+                        tint: place.model.tint
+                        removable: place.model.removable
                         width: placeList.width
                         hot: pane.dropHighlight === place.placeId + "/"
                         onTapped: pane.browser.goPlace(place.index)
