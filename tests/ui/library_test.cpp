@@ -234,7 +234,7 @@ private Q_SLOTS:
     void hoverCard()
     {
         openCamera();
-        auto* card = named(home(), "peekCard");
+        auto* card = named(home(), "peekCardPeer");
         QVERIFY(card);
         move(centreOf(cell(pane(1), QStringLiteral("clip.mp4"))) + QPoint(0, 200));
         move(centreOf(cell(pane(1), QStringLiteral("beach.jpg"))));

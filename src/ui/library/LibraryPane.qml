@@ -235,7 +235,7 @@ Item {
 
     PeekCard {
         id: card
-        objectName: "peekCard"
+        objectName: "peekCard" + (pane.peerId === "" ? "Local" : "Peer")
         parent: pane.overlayLayer
         visible: false
         z: 900
