@@ -88,10 +88,6 @@ private Q_SLOTS:
         prepareQmlEngine(*_view.engine());
         QQmlComponent library(_view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Dorvo/LibraryHome.qml")));
         QVERIFY2(library.isReady(), qPrintable(library.errorString()));
-        for (const char* name : {"LibraryPane", "EntryCell", "EntryBrowser", "ArrangeBar", "DropDock", "PeekCard", "NameDialog", "ConfirmDialog", "PlaceCard", "MediaThumb", "KindTile", "CircleButton", "EmptyState", "BarButton"}) {
-            QQmlComponent part(_view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Dorvo/%1.qml").arg(QString::fromLatin1(name))));
-            if (!part.isReady()) qWarning("%s: %s", name, qPrintable(part.errorString()));
-        }
         QVERIFY(showRootView(_view));
         QTRY_VERIFY(home() && home()->isVisible());
     }
@@ -236,8 +232,11 @@ private Q_SLOTS:
         openCamera();
         auto* card = named(home(), "peekCardPeer");
         QVERIFY(card);
-        move(centreOf(cell(pane(1), QStringLiteral("clip.mp4"))) + QPoint(0, 200));
-        move(centreOf(cell(pane(1), QStringLiteral("beach.jpg"))));
+        move(QPoint(300, 700)); // from outside the phone's column
+        QTest::qWait(100);
+        const QPoint beach = centreOf(cell(pane(1), QStringLiteral("beach.jpg")));
+        move(beach - QPoint(0, 20));
+        move(beach);
         QTest::qWait(1500);
         QVERIFY(!card->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 4000);

@@ -42,6 +42,8 @@ Item {
         property point pressedAt
         property bool moved: false
 
+        // Once an entry is dragged, the list under it must not take the pointer for a flick.
+        preventStealing: area.moved
         onPressed: mouse => {
             area.pressedAt = Qt.point(mouse.x, mouse.y)
             area.moved = false
