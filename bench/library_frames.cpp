@@ -7,6 +7,8 @@
 //
 // Usage: library_frames [scroll seconds]. Prints the figures; nothing is asserted.
 
+#include "frame_figures.h"
+
 #include "core/controller/dorvo.h"
 #include "core/files/shared_roots.h"
 #include "desktop/desktop_settings.h"
@@ -34,20 +36,6 @@ using namespace dorvo;
 using namespace dorvo::testing;
 
 namespace {
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-void print(const char* what, const std::vector<double>& ms)
-{
-    std::printf("%-34s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (%zu frames)\n", what, percentile(ms, 0.5),
-                percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size());
-}
-
 // The peak resident set of this process in MiB (Linux).
 double peakRssMiB()
 {
@@ -200,7 +188,7 @@ int main(int argc, char** argv)
     watch.stop();
     measuring = false;
     std::printf("2,000 pictures scrolled top to bottom in %d s (%.0f px):\n", seconds, bottom);
-    print("frame (animate to swap)", work);
+    printFrames("frame (animate to swap)", work);
     std::printf("event loop blocked at most %lld ms; peak RSS %.0f MiB\n", watch.longest, peakRssMiB());
     return 0;
 }
