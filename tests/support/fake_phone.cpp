@@ -79,6 +79,7 @@ QCoro::Task<> FakePhone::start()
                 received.append(seen);
                 Q_EMIT requestReceived(seen);
             });
+    _recordFsRequests();
 }
 
 QCoro::Task<Json> FakePhone::pair(QString code, QString host)

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "core/controller/dorvo.h"
+#include "core/files/shared_roots.h"
 #include "core/link/peer_client.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPromise>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <deque>
 
 #include <initializer_list>
 #include <memory>
@@ -75,6 +80,24 @@ public:
     // "dest" is left out when none.
     QCoro::Task<Json> fsPull(Json items, std::optional<Json> dest = std::nullopt);
 
+    // ---- Sharing the phone's own folders (fake_phone_share.cpp) ----
+
+    // Offers these folders for browsing by the PC, browsing switched on.
+    void share(const QStringList& folders);
+    SharedRoots& sharedRoots() { return *_sharedRoots; }
+
+    // From now on every thumbnail request waits at the phone until released, oldest first.
+    void holdThumbs();
+    // Lets the oldest held thumbnail request through; false when none is held.
+    bool releaseThumb();
+    // Lets every held request through and stops holding.
+    void releaseThumbs();
+    int heldThumbs() const { return int(_heldThumbs.size()); }
+    // The "p" of every thumbnail request, in the order they arrived.
+    QStringList thumbsAsked;
+    // The body of the last pull request.
+    std::optional<Json> lastPullBody;
+
     // Requests the phone's server received, as "METHOD /path", in order.
     QList<QByteArray> received;
     int receivedCount(const QByteArray& methodAndPath) const { return int(received.count(methodAndPath)); }
@@ -87,6 +110,11 @@ private:
     QTemporaryDir _folder;
     std::unique_ptr<Dorvo> _controller;
     QString _pcId;
+    std::unique_ptr<SharedRoots> _sharedRoots;
+    bool _holdingThumbs = false;
+    std::deque<std::shared_ptr<QPromise<void>>> _heldThumbs;
+
+    void _recordFsRequests();
 };
 
 } // namespace dorvo::testing

@@ -1,6 +1,7 @@
 #include "core/records/landed_file.h"
 #include "core/records/peer.h"
 #include "core/records/remote_entry.h"
+#include "core/records/search_result.h"
 #include "core/records/transfer.h"
 
 #include <QTest>
@@ -263,6 +264,44 @@ private Q_SLOTS:
         QVERIFY(full.folder);
         QCOMPARE(full.parent(), QString());
         QCOMPARE(full.toJson().at("m").get<qint64>(), 1700000000123);
+    }
+
+    void searchIsCompleteOnlyOnBooleanTrue_data()
+    {
+        QTest::addColumn<Json>("reply");
+        QTest::addColumn<bool>("complete");
+        const Json row{{"r", "x"}, {"p", "a.txt"}, {"n", "a.txt"}};
+        const Json found{{"entries", Json::array({row})}};
+        QTest::newRow("true") << with(found, "complete", true) << true;
+        QTest::newRow("false") << with(found, "complete", false) << false;
+        QTest::newRow("missing") << found << false;
+        QTest::newRow("text true") << with(found, "complete", "true") << false;
+        QTest::newRow("one") << with(found, "complete", 1) << false;
+        QTest::newRow("null") << with(found, "complete", nullptr) << false;
+    }
+
+    void searchIsCompleteOnlyOnBooleanTrue()
+    {
+        QFETCH(Json, reply);
+        QFETCH(bool, complete);
+        const auto result = SearchResult::fromJson(reply);
+        QCOMPARE(result.complete, complete);
+        QCOMPARE(result.entries.size(), size_t(1));
+        QCOMPARE(result.entries.front().path, QStringLiteral("a.txt"));
+    }
+
+    void searchReplyWithoutEntriesIsRefused_data()
+    {
+        QTest::addColumn<Json>("reply");
+        QTest::newRow("no entries") << Json{{"complete", true}};
+        QTest::newRow("entries not a list") << Json{{"entries", "a.txt"}, {"complete", true}};
+        QTest::newRow("a row without a name") << Json{{"entries", Json::array({Json{{"r", "x"}, {"p", "a"}}})}};
+    }
+
+    void searchReplyWithoutEntriesIsRefused()
+    {
+        QFETCH(Json, reply);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, SearchResult::fromJson(reply));
     }
 };
 

@@ -77,6 +77,12 @@ void DorvoServer::route(const QByteArray& method, const QByteArray& path, Route 
     _routes[{method, path}] = std::move(handler);
 }
 
+DorvoServer::Route DorvoServer::routeOf(const QByteArray& method, const QByteArray& path) const
+{
+    const auto found = _routes.find({method, path});
+    return found == _routes.end() ? Route() : found->second;
+}
+
 void DorvoServer::routePrefix(const QByteArray& prefix, Route handler)
 {
     _prefixRoutes.emplace_back(prefix, std::move(handler));

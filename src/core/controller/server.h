@@ -62,6 +62,8 @@ public:
 
     void route(const QByteArray& method, const QByteArray& path, Route handler);
     void routePrefix(const QByteArray& prefix, Route handler);
+    // The handler registered for exactly this method and path; empty when there is none.
+    Route routeOf(const QByteArray& method, const QByteArray& path) const;
 
     // Serves one already-open byte stream; the server's own sockets come through here, tests
     // and fuzzers hand in any QIODevice.

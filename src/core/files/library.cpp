@@ -3,8 +3,11 @@
 #include "core/base/dorvo_exception.h"
 #include "core/controller/dorvo.h"
 #include "core/files/pc_files.h"
+#include "core/files/pool_work.h"
 #include "core/files/thumbs.h"
 #include "platform/platform.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <algorithm>
 
@@ -39,14 +42,25 @@ std::vector<FsItem> fsItems(const std::vector<RemoteEntry>& entries)
     throw DorvoException(QStringLiteral("Nothing to send in there"));
 }
 
+[[noreturn]] void pickOtherDevice()
+{
+    throw DorvoException(QStringLiteral("Pick a folder on the other device"));
+}
+
 QCoro::Task<std::vector<RemoteEntry>> listLocal(Dorvo* controller, QString root, QString path)
 {
-    auto& files = need(*controller);
-    if (!files.rootOf(root))
+    const auto place = need(*controller).rootOf(root);
+    if (!place)
         noLongerShared();
-    auto entries = entriesFromJson(co_await files.list(root, path));
-    Library::sortLocal(entries);
-    co_return entries;
+    // A folder of many entries, or one on a network share that does not answer, must not hold
+    // up the event loop: the disk is read and the rows sorted on a worker.
+    auto listing = startOn(QThreadPool::globalInstance(), [place = *place, path] {
+        auto entries = PcFiles::_childrenIn(place, path);
+        Library::sortLocal(entries);
+        return entries;
+    });
+    auto listed = co_await listing;
+    co_return listed.take();
 }
 
 QCoro::Task<std::optional<QByteArray>> previewLocal(Dorvo* controller, RemoteEntry entry, int edge)
@@ -104,11 +118,6 @@ QCoro::Task<RemoteEntry> mkdirLocal(Dorvo* controller, QString root, QString pat
 {
     co_return RemoteEntry::fromJson(need(*controller).mkdir(root, path, name));
 }
-
-[[noreturn]] void pickOtherDevice()
-{
-    throw DorvoException(QStringLiteral("Pick a folder on the other device"));
-}
 } // namespace
 
 Library::Library(Dorvo& controller) : _controller(&controller) {}
@@ -135,28 +144,28 @@ void Library::sortLocal(std::vector<RemoteEntry>& entries)
                      [](const RemoteEntry& a, const RemoteEntry& b) { return PcFiles::_order(a, b) < 0; });
 }
 
-QCoro::Task<std::vector<SharedRoot>> Library::roots()
+QCoro::Task<std::vector<SharedRoot>> Library::roots() const
 {
     if (_remote)
         return _remote->roots();
     return rootsLocal(_controller);
 }
 
-QCoro::Task<std::vector<RemoteEntry>> Library::list(QString root, QString path)
+QCoro::Task<std::vector<RemoteEntry>> Library::list(QString root, QString path) const
 {
     if (_remote)
         return _remote->list(std::move(root), std::move(path));
     return listLocal(_controller, std::move(root), std::move(path));
 }
 
-QCoro::Task<SearchResult> Library::search(QString query)
+QCoro::Task<SearchResult> Library::search(QString query) const
 {
     if (_remote)
         return _remote->search(std::move(query));
     return searchLocal(_controller, std::move(query));
 }
 
-QCoro::Task<std::optional<QByteArray>> Library::preview(RemoteEntry entry, int edge)
+QCoro::Task<std::optional<QByteArray>> Library::preview(RemoteEntry entry, int edge) const
 {
     if (entry.folder || !canPreview(entry.name))
         return noPreview();
@@ -165,7 +174,7 @@ QCoro::Task<std::optional<QByteArray>> Library::preview(RemoteEntry entry, int e
     return previewLocal(_controller, std::move(entry), edge);
 }
 
-QCoro::Task<std::optional<QString>> Library::materialize(RemoteEntry entry)
+QCoro::Task<std::optional<QString>> Library::materialize(RemoteEntry entry) const
 {
     // Places given as content addresses exist only in the phone build: every place of this
     // program is a folder of the file system, resolved directly.
@@ -175,14 +184,14 @@ QCoro::Task<std::optional<QString>> Library::materialize(RemoteEntry entry)
     co_return path;
 }
 
-QCoro::Task<> Library::open(RemoteEntry entry)
+QCoro::Task<> Library::open(RemoteEntry entry) const
 {
     if (const auto path = co_await materialize(std::move(entry)))
         platform::openFile(path->toStdString());
 }
 
 QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> items, Library target, QString root,
-                                                     QString path, bool copy, bool send)
+                                                     QString path, bool copy, bool send) const
 {
     if (!send) {
         if (copy)
@@ -202,35 +211,35 @@ QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> it
     co_return _controller->send(target.peer(), std::move(sources), dest)->transferId;
 }
 
-QCoro::Task<> Library::move(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> Library::move(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     if (_remote)
         return _remote->move(std::move(items), std::move(root), std::move(path));
     return carryLocal(_controller, fsItems(items), std::move(root), std::move(path), false);
 }
 
-QCoro::Task<> Library::copy(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> Library::copy(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     if (_remote)
         return _remote->copy(std::move(items), std::move(root), std::move(path));
     return carryLocal(_controller, fsItems(items), std::move(root), std::move(path), true);
 }
 
-QCoro::Task<> Library::deleteItems(std::vector<RemoteEntry> items)
+QCoro::Task<> Library::deleteItems(std::vector<RemoteEntry> items) const
 {
     if (_remote)
         return _remote->deleteItems(std::move(items));
     return deleteLocal(_controller, fsItems(items));
 }
 
-QCoro::Task<RemoteEntry> Library::rename(RemoteEntry entry, QString name)
+QCoro::Task<RemoteEntry> Library::rename(RemoteEntry entry, QString name) const
 {
     if (_remote)
         return _remote->rename(std::move(entry), std::move(name));
     return renameLocal(_controller, std::move(entry), std::move(name));
 }
 
-QCoro::Task<RemoteEntry> Library::mkdir(QString root, QString path, QString name)
+QCoro::Task<RemoteEntry> Library::mkdir(QString root, QString path, QString name) const
 {
     if (_remote)
         return _remote->mkdir(std::move(root), std::move(path), std::move(name));

@@ -39,7 +39,7 @@ public:
     // This PC's library.
     explicit Library(Dorvo& controller);
     // A peer's library; `peer` is the controller's record, so its address and presence stay
-    // current.
+    // current. The controller must have started (its peer client exists).
     Library(Dorvo& controller, std::shared_ptr<Peer> peer);
 
     bool isLocal() const { return !_peer; }
@@ -56,20 +56,20 @@ public:
     bool online() const;
 
     // The shared places. This PC's: an empty list while its folders are still loading.
-    QCoro::Task<std::vector<SharedRoot>> roots();
+    QCoro::Task<std::vector<SharedRoot>> roots() const;
     // A folder's entries. This PC's: folders first, then files, each by name ignoring case;
     // a peer's in the order it sends.
-    QCoro::Task<std::vector<RemoteEntry>> list(QString root, QString path);
-    QCoro::Task<SearchResult> search(QString query);
+    QCoro::Task<std::vector<RemoteEntry>> list(QString root, QString path) const;
+    QCoro::Task<SearchResult> search(QString query) const;
     // The preview bytes of a picture or video file; none for folders, other files and any
     // failure.
-    QCoro::Task<std::optional<QByteArray>> preview(RemoteEntry entry, int edge);
+    QCoro::Task<std::optional<QByteArray>> preview(RemoteEntry entry, int edge) const;
     // The local path of a file of this PC; none for a folder or a peer's entry. Throws the
     // service's refusal for a path it will not resolve.
-    QCoro::Task<std::optional<QString>> materialize(RemoteEntry entry);
+    QCoro::Task<std::optional<QString>> materialize(RemoteEntry entry) const;
     // Opens a file of this PC with its default application; nothing for a folder or a peer's
     // entry. Throws when the file cannot be resolved.
-    QCoro::Task<> open(RemoteEntry entry);
+    QCoro::Task<> open(RemoteEntry entry) const;
 
     // Carries items of this side into the folder (root, path) of `target`:
     // - copy or move within one device when `send` is false (`target` is then this side);
@@ -77,15 +77,15 @@ public:
     //   has started), or the peer is asked to send them to this PC.
     // Gives the id of the transfer it started, if any.
     QCoro::Task<std::optional<QString>> deliver(std::vector<RemoteEntry> items, Library target, QString root,
-                                                QString path, bool copy, bool send);
-    QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path);
-    QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path);
+                                                QString path, bool copy, bool send) const;
+    QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path) const;
+    QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // To the bin where `recycles`, else for good ("delete" is a reserved word).
-    QCoro::Task<> deleteItems(std::vector<RemoteEntry> items);
+    QCoro::Task<> deleteItems(std::vector<RemoteEntry> items) const;
     // The item under its new name.
-    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name);
+    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name) const;
     // The new folder `name` inside (root, path).
-    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name);
+    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name) const;
 
     // Folders first, then by lower-cased name, code unit by code unit.
     static void sortLocal(std::vector<RemoteEntry>& entries);

@@ -1,7 +1,11 @@
 #include "core/files/remote_files.h"
 
+#include "core/base/json_parse.h"
+#include "core/files/pool_work.h"
 #include "core/files/remote_thumbs.h"
 #include "core/link/peer_client.h"
+
+#include <QCoro/QCoroFuture>
 
 namespace dorvo {
 namespace {
@@ -88,6 +92,23 @@ QCoro::Task<Json> ask(PeerClient* client, std::shared_ptr<const Peer> peer, QStr
     co_return co_await client->peerRequest(*peer, std::move(method), std::move(path), std::move(body), std::nullopt,
                                            std::move(query), limit);
 }
+// A listing or a search of thousands of rows takes long enough to decode that it would hold up
+// the screens: the reply is fetched as bytes and decoded on a worker.
+template<typename Result>
+QCoro::Task<Result> fetchDecoded(PeerClient* client, std::shared_ptr<const Peer> peer, QString path, Query query,
+                                 std::chrono::milliseconds limit, Result (*decode)(const Json&))
+{
+    auto body = co_await client->peerBytes(*peer, std::move(path), std::move(query), limit);
+    auto decoding = startOn(QThreadPool::globalInstance(),
+                            [body = std::move(body), decode] { return decode(parseBoundedJson(body)); });
+    auto decoded = co_await decoding;
+    co_return decoded.take();
+}
+
+std::vector<RemoteEntry> listedEntries(const Json& reply)
+{
+    return entriesFromJson(reply);
+}
 } // namespace
 
 RemoteFiles::RemoteFiles(PeerClient& client, std::shared_ptr<const Peer> peer)
@@ -112,63 +133,59 @@ QString RemoteFiles::thumbKey(const QString& peerId, const RemoteEntry& entry, i
            QString::number(edge);
 }
 
-QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots()
+QCoro::Task<std::vector<SharedRoot>> RemoteFiles::roots() const
 {
     const auto reply = co_await ask(_client, _peer, get, rootsRoute, std::nullopt);
     co_return placesFromJson(reply);
 }
 
-QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path)
+QCoro::Task<std::vector<RemoteEntry>> RemoteFiles::list(QString root, QString path) const
 {
-    const auto reply = co_await ask(_client, _peer, get, listRoute, std::nullopt,
-                                    placeQuery(root, path), listLimit);
-    co_return entriesFromJson(reply);
+    return fetchDecoded(_client, _peer, listRoute, placeQuery(root, path), listLimit, &listedEntries);
 }
 
-QCoro::Task<SearchResult> RemoteFiles::search(QString query)
+QCoro::Task<SearchResult> RemoteFiles::search(QString query) const
 {
-    const auto reply = co_await ask(_client, _peer, get, searchRoute, std::nullopt,
-                                    searchQuery(query), searchLimit);
-    co_return SearchResult::fromJson(reply);
+    return fetchDecoded(_client, _peer, searchRoute, searchQuery(query), searchLimit, &SearchResult::fromJson);
 }
 
-QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge)
+QCoro::Task<std::optional<QByteArray>> RemoteFiles::thumb(RemoteEntry entry, int edge) const
 {
-    auto fetch = [client = _client, peer = _peer, entry, edge]() -> QCoro::Task<QByteArray> {
-        co_return co_await client->peerBytes(*peer, thumbRoute, thumbQuery(entry, edge), thumbLimit);
+    auto fetch = [client = _client, peer = _peer, entry, edge, limit = thumbTimeout]() -> QCoro::Task<QByteArray> {
+        co_return co_await client->peerBytes(*peer, thumbRoute, thumbQuery(entry, edge), limit);
     };
     co_return co_await _thumbs->get(thumbKey(_peer->id, entry, edge), std::move(fetch));
 }
 
-QCoro::Task<QString> RemoteFiles::pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest)
+QCoro::Task<QString> RemoteFiles::pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest) const
 {
     const auto reply = co_await ask(_client, _peer, post, pullRoute, pullBody(items, dest), {}, pullLimit);
     co_return requireText(reply, "transferId");
 }
 
-QCoro::Task<> RemoteFiles::move(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> RemoteFiles::move(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     co_await ask(_client, _peer, post, moveRoute, carryBody(items, root, path), {}, carryLimit);
 }
 
-QCoro::Task<> RemoteFiles::copy(std::vector<RemoteEntry> items, QString root, QString path)
+QCoro::Task<> RemoteFiles::copy(std::vector<RemoteEntry> items, QString root, QString path) const
 {
     co_await ask(_client, _peer, post, copyRoute, carryBody(items, root, path), {}, carryLimit);
 }
 
-QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items)
+QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items) const
 {
     co_await ask(_client, _peer, post, deleteRoute, itemsBody(items), {},
                  deleteLimit);
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name)
+QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name) const
 {
     co_return RemoteEntry::fromJson(
         co_await ask(_client, _peer, post, renameRoute, namingBody(entry.root, entry.path, name)));
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name)
+QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name) const
 {
     co_return RemoteEntry::fromJson(co_await ask(_client, _peer, post, mkdirRoute, namingBody(root, path, name)));
 }

@@ -47,27 +47,30 @@ public:
 
     const Peer& peer() const { return *_peer; }
 
+    // The time limit of one thumbnail request; tests shorten it.
+    std::chrono::milliseconds thumbTimeout = thumbLimit;
+
     // GET /v1/fs/roots: the peer's places, id and name only (path empty).
-    QCoro::Task<std::vector<SharedRoot>> roots();
+    QCoro::Task<std::vector<SharedRoot>> roots() const;
     // GET /v1/fs/list: the folder's entries in the peer's order.
-    QCoro::Task<std::vector<RemoteEntry>> list(QString root, QString path);
+    QCoro::Task<std::vector<RemoteEntry>> list(QString root, QString path) const;
     // GET /v1/fs/search.
-    QCoro::Task<SearchResult> search(QString query);
+    QCoro::Task<SearchResult> search(QString query) const;
     // GET /v1/fs/thumb through the process-wide cache. Never fails: none when there is no
     // thumbnail or the peer could not be asked.
-    QCoro::Task<std::optional<QByteArray>> thumb(RemoteEntry entry, int edge);
+    QCoro::Task<std::optional<QByteArray>> thumb(RemoteEntry entry, int edge) const;
     // POST /v1/fs/pull: the peer sends the items to this PC, into `dest` (a folder of this PC's
     // shared places) or else the inbox. Gives the transfer's id.
-    QCoro::Task<QString> pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest = std::nullopt);
+    QCoro::Task<QString> pull(std::vector<RemoteEntry> items, std::optional<DropFolder> dest = std::nullopt) const;
     // POST /v1/fs/move and /v1/fs/copy: items of the peer into its folder (root, path).
-    QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path);
-    QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path);
+    QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path) const;
+    QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // POST /v1/fs/delete ("delete" is a reserved word).
-    QCoro::Task<> deleteItems(std::vector<RemoteEntry> items);
+    QCoro::Task<> deleteItems(std::vector<RemoteEntry> items) const;
     // POST /v1/fs/rename: the item under its new name.
-    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name);
+    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name) const;
     // POST /v1/fs/mkdir: the new folder `name` inside (root, path).
-    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name);
+    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name) const;
 
     // peer id | entry key | size | modified ms or "null" | edge
     static QString thumbKey(const QString& peerId, const RemoteEntry& entry, int edge);
