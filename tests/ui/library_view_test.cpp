@@ -47,7 +47,7 @@ void writePicture(const QString& path, QColor color)
 }
 } // namespace
 
-class LibraryTest : public QObject {
+class LibraryViewTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -439,5 +439,5 @@ private:
     QQuickView _view;
 };
 
-QTEST_MAIN(LibraryTest)
-#include "library_test.moc"
+QTEST_MAIN(LibraryViewTest)
+#include "library_view_test.moc"
