@@ -66,6 +66,19 @@ void makeFolders(const QString& camera)
     }
 }
 
+// The item of that name in the visual tree under `root` (items made by repeaters are not QObject
+// children of what shows them), or null.
+QQuickItem* itemNamed(QQuickItem* root, const QString& name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (auto* child : root->childItems()) {
+        if (auto* found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
 // Watches the event loop: the longest gap between runs of a 5 ms timer.
 struct LoopWatch {
     QTimer timer;
@@ -121,7 +134,7 @@ int main(int argc, char** argv)
     if (!showRootView(view))
         qFatal("the window did not show");
     QTest::qWait(1000);
-    auto* pane = view.rootObject()->findChild<QQuickItem*>(QStringLiteral("pane1"));
+    auto* pane = itemNamed(view.contentItem(), QStringLiteral("pane1"));
     auto* state = pane ? pane->findChild<LibraryPaneState*>() : nullptr;
     if (!state || !QTest::qWaitFor([&] { return state->rootsLoaded(); }, 10000))
         qFatal("the phone's places did not load");
@@ -154,10 +167,8 @@ int main(int argc, char** argv)
         qFatal("the pictures did not load");
     QTest::qWait(500);
     QQuickItem* grid = nullptr;
-    for (auto* item : pane->findChildren<QQuickItem*>(QStringLiteral("entryGrid"))) {
-        if (item->isVisible())
-            grid = item;
-    }
+    if (auto* folder = itemNamed(pane, QStringLiteral("folderEntries")))
+        grid = itemNamed(folder, QStringLiteral("entryGrid"));
     if (!grid)
         qFatal("no grid on show");
     std::vector<double> work;
