@@ -5,6 +5,8 @@
 //
 // Usage: home_frames [seconds]. Prints the figures; nothing is asserted.
 
+#include "frame_figures.h"
+
 #include "core/controller/dorvo.h"
 #include "core/transfers/send_sources.h"
 #include "desktop/desktop_settings.h"
@@ -35,20 +37,6 @@ QString makeFile(const QTemporaryDir& folder, const QString& name, qint64 size)
     if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
         qFatal("could not make %s", qPrintable(path));
     return path;
-}
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
-}
-
-void print(const char* what, const std::vector<double>& ms)
-{
-    std::printf("%-34s median %6.2f ms  p99 %6.2f ms  max %6.2f ms  (%zu frames)\n", what, percentile(ms, 0.5),
-                percentile(ms, 0.99), ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()), ms.size());
 }
 } // namespace
 
@@ -121,8 +109,8 @@ int main(int argc, char** argv)
 
     std::printf("home screen, %lld ms measured, send %s at %.0f %%\n", run.elapsed(),
                 sending->state == TransferState::sending ? "running" : "ended", sending->progress() * 100);
-    print("frame (animate to swap)", work);
-    print("time between frames", intervals);
+    printFrames("frame (animate to swap)", work);
+    printFrames("time between frames", intervals);
     Dorvo::I().cancel(sending);
     QTest::qWait(300);
     return 0;

@@ -1,6 +1,7 @@
 #include "engine_setup.h"
 
 #include "desktop/assets.h"
+#include "ui/library/library_thumbs.h"
 
 #include <QQmlEngine>
 #include <QQuickStyle>
@@ -16,6 +17,8 @@ void prepareQmlEngine(QQmlEngine& engine)
     }();
     Q_UNUSED(fontsLoaded);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!engine.imageProvider(QLatin1String(LibraryThumbs::providerId)))
+        engine.addImageProvider(QLatin1String(LibraryThumbs::providerId), new LibraryThumbs);
 }
 
 QUrl rootViewUrl()

@@ -10,7 +10,8 @@ namespace dorvo {
 // The screens' icons, drawn as strokes on a 16-pixel grid scaled to the item: "devices", "gear",
 // "minus", "plus", "square", "cross" (also "close"), "wifi", "lock", "cloud-off", "phone", "arrow",
 // "arrow-down", "refresh", "check", "moon", "folder", "move-to-folder", "sweep", "ticket", "update",
-// "power", "apps", "arrow-ne", "download".
+// "power", "apps", "arrow-ne", "download", "computer", "swap", "search", "rows", "tiles", "icons",
+// "bin", "back", "arrow-up", "play".
 class Glyph : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT

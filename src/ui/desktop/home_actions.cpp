@@ -2,6 +2,8 @@
 
 #include "home_rules.h"
 
+#include "ui/common/dropped_paths.h"
+
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
 #include "core/controller/dorvo.h"
@@ -10,34 +12,10 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 #include <algorithm>
 
 namespace dorvo {
-namespace {
-// The local path an item names: a file URL's path, or the text itself when it is no URL. Empty
-// for anything that is not on this machine's disks.
-QString localPathOf(const QVariant& item)
-{
-    const QUrl url = item.metaType() == QMetaType::fromType<QUrl>() ? item.toUrl() : QUrl(item.toString());
-    if (url.isLocalFile())
-        return url.toLocalFile();
-    if (item.metaType() == QMetaType::fromType<QString>() && url.scheme().size() <= 1)
-        return item.toString(); // a plain path (a one-letter scheme is a Windows drive)
-    return {};
-}
-
-QStringList localPathsOf(const QVariantList& items)
-{
-    QStringList paths;
-    for (const auto& item : items) {
-        if (auto path = localPathOf(item); !path.isEmpty())
-            paths << path;
-    }
-    return paths;
-}
-} // namespace
 
 HomeActions::HomeActions(QObject* parent)
     : QObject(parent)

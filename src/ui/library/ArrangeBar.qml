@@ -1,0 +1,121 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Dorvo
+
+// The arrange bar of a folder: filter chips with their counts, then the sort button and its
+// menu. 40 pixels high.
+Item {
+    id: bar
+
+    property PaneState browser: null
+
+    implicitHeight: 40
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 8
+
+        ListView {
+            id: chips
+            objectName: "chips"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: ListView.Horizontal
+            spacing: 6
+            clip: true
+            model: bar.browser ? bar.browser.chips : []
+            delegate: Rectangle {
+                id: chip
+                required property var modelData
+                readonly property bool chosen: bar.browser !== null && bar.browser.filter === chip.modelData.pick
+                objectName: "chip" + chip.modelData.label
+                anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                height: 30
+                width: chipRow.implicitWidth + 24
+                radius: 15
+                color: chip.chosen ? Theme.lime : Theme.surface
+                border.width: chip.chosen ? 0 : 1
+                border.color: Theme.line
+                Row {
+                    id: chipRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Rectangle {
+                        visible: chip.modelData.pick !== 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 8
+                        height: 8
+                        radius: 4
+                        color: chip.modelData.color
+                    }
+                    Text {
+                        text: chip.modelData.label + " " + chip.modelData.count
+                        font: Theme.mono(11, 600)
+                        color: chip.chosen ? Theme.background : Theme.text
+                    }
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: bar.browser.filter = chip.modelData.pick
+                }
+            }
+        }
+
+        Rectangle {
+            id: sortButton
+            objectName: "sortButton"
+            Layout.preferredHeight: 30
+            Layout.preferredWidth: sortRow.implicitWidth + 22
+            radius: 15
+            color: sortArea.containsMouse ? Theme.raised : Theme.surface
+            border.width: 1
+            border.color: Theme.line
+            Row {
+                id: sortRow
+                anchors.centerIn: parent
+                spacing: 6
+                Glyph {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 14
+                    height: 14
+                    name: bar.browser && bar.browser.ascending ? "arrow-up" : "arrow-down"
+                    color: Theme.text
+                }
+                Text {
+                    text: bar.browser ? bar.browser.sortLabel : ""
+                    font: Theme.mono(11, 600)
+                    color: Theme.text
+                }
+            }
+            MouseArea {
+                id: sortArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: sortMenu.popup(sortButton, 0, sortButton.height + 4)
+            }
+            DorvoToolTip {
+                visible: sortArea.containsMouse
+                text: "Order"
+            }
+
+            Menu {
+                id: sortMenu
+                Repeater {
+                    model: ["Name", "Date", "Size", "Type"]
+                    MenuItem {
+                        id: sortItem
+                        required property int index
+                        required property string modelData
+                        text: sortItem.modelData
+                        checkable: true
+                        checked: bar.browser !== null && bar.browser.sort === sortItem.index
+                        onTriggered: bar.browser.chooseSort(sortItem.index)
+                    }
+                }
+            }
+        }
+    }
+}

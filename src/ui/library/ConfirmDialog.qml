@@ -1,0 +1,91 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Dorvo
+
+// Asks yes or no: a title, a text, a filled `flame` confirm button and "Keep it".
+// `ask(button, text, title, done)` calls `done(true)` on the confirm button and `done(false)`
+// when the dialog is left any other way.
+Popup {
+    id: dialog
+
+    property string title
+    property string text
+    property string button
+    property var done: null
+
+    function ask(button, text, title, done) {
+        dialog.button = button
+        dialog.text = text
+        dialog.title = title
+        dialog.done = done
+        dialog.open()
+    }
+
+    function answer(yes) {
+        const done = dialog.done
+        dialog.done = null
+        dialog.close()
+        if (typeof done === "function")
+            done(yes)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 420
+    modal: true
+    focus: true
+    padding: 26
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onClosed: dialog.answer(false)
+
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+
+    background: Rectangle {
+        radius: 22
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.line
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 14
+
+        Text {
+            objectName: "confirmTitle"
+            Layout.fillWidth: true
+            text: dialog.title
+            wrapMode: Text.Wrap
+            font: Theme.display(22, 700)
+            color: Theme.text
+        }
+
+        Text {
+            objectName: "confirmText"
+            Layout.fillWidth: true
+            text: dialog.text
+            wrapMode: Text.Wrap
+            font: Theme.display(15, 400)
+            color: Theme.muted
+        }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            Layout.topMargin: 8
+            spacing: 10
+            Pill {
+                objectName: "confirmKeep"
+                label: "Keep it"
+                filled: false
+                action: () => dialog.answer(false)
+            }
+            Pill {
+                objectName: "confirmYes"
+                label: dialog.button
+                color: Theme.flame
+                action: () => dialog.answer(true)
+            }
+        }
+    }
+}

@@ -1,0 +1,61 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import Dorvo
+
+// The picture of an entry without a preview: a folder icon on `raised`, or the file's extension
+// on its kind's colour with a tear line near the bottom. Sized from the shorter side.
+Item {
+    id: tile
+
+    property string name
+    property bool folder: false
+    readonly property real e: Math.min(width, height)
+
+    Rectangle {
+        anchors.fill: parent
+        color: tile.folder ? Theme.raised : Theme.kindColor(tile.name)
+    }
+
+    Glyph {
+        visible: tile.folder
+        anchors.centerIn: parent
+        width: tile.e * 0.5
+        height: width
+        name: "folder"
+        color: Theme.lime
+    }
+
+    Text {
+        visible: !tile.folder
+        x: tile.e * 0.1
+        width: tile.width - 2 * tile.e * 0.1
+        height: tile.height - tile.e * 0.12
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        text: Theme.extOf(tile.name)
+        font: Theme.display(Math.max(1, tile.e * 0.3), 800, 0, 75)
+        fontSizeMode: Text.Fit
+        minimumPixelSize: 4
+        lineHeight: 1.0
+        color: Theme.background
+    }
+
+    // The tear line across the width.
+    Row {
+        visible: !tile.folder
+        y: tile.height - tile.e * 0.16 - 1
+        x: 4
+        spacing: 4
+        Repeater {
+            model: Math.max(0, Math.floor((tile.width - 8) / 8))
+            Rectangle {
+                width: 4
+                height: 2
+                radius: 1
+                color: Theme.background
+                opacity: 0.45
+            }
+        }
+    }
+}

@@ -1,0 +1,88 @@
+import QtQuick
+import Dorvo
+
+// A shared place on the home view of a library column: a tab in the place's colour with its
+// mark, the name, and on this PC a remove button. Also the card that adds a folder.
+Item {
+    id: card
+
+    property string mark
+    property string name
+    property color tint: Theme.lime
+    property bool removable: false
+    property bool adding: false
+    property bool hot: false
+    signal tapped()
+    signal removeRequested()
+
+    implicitHeight: 64
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 16
+        color: area.containsMouse ? Theme.raised : Theme.surface
+        border.width: 1
+        border.color: card.adding ? Qt.rgba(Theme.lime.r, Theme.lime.g, Theme.lime.b, 0.55) : Theme.line
+    }
+
+    Rectangle {
+        id: tab
+        x: 8
+        y: 8
+        width: 58
+        height: card.height - 16
+        radius: 10
+        color: card.adding ? "transparent" : card.tint
+        border.width: card.adding ? 1.5 : 0
+        border.color: Qt.rgba(Theme.lime.r, Theme.lime.g, Theme.lime.b, 0.55)
+        Text {
+            anchors.centerIn: parent
+            text: card.adding ? "+" : card.mark
+            font: Theme.display(card.adding ? 24 : 15, 800, 0, 75)
+            color: card.adding ? Theme.lime : Theme.background
+        }
+    }
+
+    Text {
+        anchors.left: tab.right
+        anchors.leftMargin: 14
+        anchors.right: remove.visible ? remove.left : parent.right
+        anchors.rightMargin: 12
+        anchors.verticalCenter: parent.verticalCenter
+        text: card.name
+        elide: Text.ElideRight
+        font: Theme.display(16, 600)
+        color: Theme.text
+    }
+
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.tapped()
+    }
+
+    IconButton {
+        id: remove
+        objectName: "removePlace"
+        visible: card.removable
+        anchors.right: parent.right
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        icon: "close"
+        tip: "Remove"
+        size: 16
+        onClicked: card.removeRequested()
+    }
+
+    // The outline of a drop target under an acceptable drag.
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        color: "transparent"
+        visible: card.hot
+        border.width: 1.5
+        border.color: Theme.lime
+    }
+}

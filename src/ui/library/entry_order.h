@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/records/remote_entry.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace dorvo {
+
+// What a folder view lets through, in the order of the arrange bar's chips. The kind picks
+// follow FileKind: kind k is pick k + 2.
+enum class Pick { all, folders, image, video, audio, doc, archive, app, other };
+inline constexpr int pickCount = 9;
+
+enum class EntrySort { name, date, size, type };
+
+// How a folder listing is arranged on screen.
+struct Arrangement {
+    Pick filter = Pick::all;
+    EntrySort sort = EntrySort::name;
+    bool ascending = true;
+};
+
+// The chip label of a pick: "All", "Folders", "Photos", …
+QString pickLabel(Pick pick);
+// The pick an entry falls under when kinds are counted: folders, or the pick of its kind.
+Pick pickOf(const RemoteEntry& entry);
+bool matches(Pick filter, const RemoteEntry& entry);
+// Negative, zero or positive as `a` goes before, with or after `b`.
+int compareEntries(const Arrangement& arrangement, const RemoteEntry& a, const RemoteEntry& b);
+// The entries that pass the filter, sorted.
+std::vector<RemoteEntry> arranged(const Arrangement& arrangement, const std::vector<RemoteEntry>& listing);
+// The direction a sort starts in when it is chosen: up for name and type, down for date and size.
+bool startsAscending(EntrySort sort);
+
+// A chip after "All": a pick present in the listing and how many entries fall under it.
+struct PickCount {
+    Pick pick;
+    int count;
+};
+// The picks present, largest count first; equal counts keep the order of first occurrence.
+std::vector<PickCount> pickCounts(const std::vector<RemoteEntry>& listing);
+
+} // namespace dorvo

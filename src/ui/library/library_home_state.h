@@ -1,0 +1,120 @@
+#pragma once
+
+#include "core/files/library.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace dorvo {
+
+// The state of the two-column library view: which device each column shows, the carry the user
+// is placing, the recent folders of the dock, and the moves, sends and deletes that drops and
+// landings start. Devices are named by peer id, "" for this PC.
+//
+// Lives on the UI thread. Outcomes are told through `toast`.
+class LibraryHomeState : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LibraryHomeState)
+    Q_PROPERTY(int activeColumn READ activeColumn WRITE setActiveColumn NOTIFY changed)
+    // The peer on show; "" when none is paired.
+    Q_PROPERTY(QString shownPeerId READ shownPeerId NOTIFY changed)
+    // The peer on show is online and offers browsing.
+    Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    Q_PROPERTY(int reloadCount READ reloadCount NOTIFY reloadCountChanged)
+    Q_PROPERTY(bool carrying READ carrying NOTIFY changed)
+    Q_PROPERTY(bool carrySend READ carrySend NOTIFY changed)
+    Q_PROPERTY(int carryCount READ carryCount NOTIFY changed)
+    // [{"label", "device", "local", "peerId", "root", "path"}], newest first.
+    Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
+    // The device of each column: "" for this PC, the peer on show's id, or null when the column
+    // is to show a peer and none is paired.
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+
+public:
+    static constexpr int maxRecents = 3;
+
+    explicit LibraryHomeState(QObject* parent = nullptr);
+
+    int activeColumn() const { return _active; }
+    void setActiveColumn(int column);
+    QString shownPeerId() const;
+    bool canSend() const;
+    int reloadCount() const { return _reloadCount; }
+    bool carrying() const { return _carry.has_value(); }
+    bool carrySend() const { return _carry && _carry->send; }
+    int carryCount() const { return _carry ? int(_carry->items.size()) : 0; }
+    QVariantList recents() const;
+    QVariantList devices() const { return {deviceOf(0), deviceOf(1)}; }
+
+    // Whether the column shows this PC.
+    Q_INVOKABLE bool showsLocal(int column) const;
+    // The device of the column: "" for this PC, the peer on show's id, or none (undefined)
+    // when the column is to show a peer and none is paired.
+    Q_INVOKABLE QVariant deviceOf(int column) const;
+    Q_INVOKABLE void switchDevice(int column);
+    // Send, Move or Copy in column `column` on items of the device `source`.
+    Q_INVOKABLE void carryItems(int column, const QString& source, const QVariantList& items, bool copy, bool send);
+    Q_INVOKABLE void cancelCarry();
+    // Whether a pane of this device can receive the carry.
+    Q_INVOKABLE bool armHere(const QString& device) const;
+    // "Here" in an armed pane of `target`.
+    Q_INVOKABLE void land(const QString& target, const QString& root, const QString& path, const QString& label);
+    // Items of `source` dropped onto the folder (root, path) of the column's device.
+    Q_INVOKABLE void drop(int column, const QString& source, const QVariantList& items, const QString& root,
+                          const QString& path, const QString& label);
+    // Whether the recent folder at `index` would take a drag of these items.
+    Q_INVOKABLE bool recentAccepts(int index, const QString& source, const QVariantList& items) const;
+    Q_INVOKABLE void dropRecent(int index, const QString& source, const QVariantList& items);
+    // To the bin of the source's device at once, without asking.
+    Q_INVOKABLE void dropBin(const QString& source, const QVariantList& items);
+
+Q_SIGNALS:
+    void changed();
+    void reloadCountChanged();
+    void toast(const QString& text);
+
+private:
+    struct Carry {
+        QString source;
+        std::vector<RemoteEntry> items;
+        bool send = false;
+        bool copy = false;
+    };
+    struct Recent {
+        QString device;
+        QString root;
+        QString path;
+        QString label;
+        QString deviceName;
+
+        QString key() const { return (device.isEmpty() ? QStringLiteral("local") : device) + QLatin1Char('|') + root + QLatin1Char('|') + path; }
+    };
+
+    std::optional<QString> _deviceOfColumn(int column) const;
+    // The library of a device; none for a peer no longer paired.
+    std::optional<Library> _library(const QString& device) const;
+    QString _deviceName(const QString& device) const;
+    // Carries the items of `source` into (root, path) of `target`; on success remembers the
+    // folder, refreshes the panes, runs `then` and toasts `done`.
+    void _deliver(const QString& source, std::vector<RemoteEntry> items, const QString& target, const QString& root,
+                  const QString& path, const QString& label, bool copy, bool send, const QString& done,
+                  std::function<void()> then = {});
+    void _remember(const QString& device, const QString& root, const QString& path, const QString& label);
+    void _bumpReload();
+    void _onShownPeer();
+
+    bool _sides[2] = {true, false};
+    int _active = 0;
+    int _shownIndex = 0;
+    int _reloadCount = 0;
+    std::optional<Carry> _carry;
+    std::vector<Recent> _recents;
+};
+
+} // namespace dorvo

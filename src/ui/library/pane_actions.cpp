@@ -1,0 +1,251 @@
+// The selection of a library column and the operations on its entries.
+
+#include "pane_state.h"
+
+#include "dropped_files.h"
+#include "entry_values.h"
+#include "failure_text.h"
+#include "follow_task.h"
+
+#include "core/base/platform_words.h"
+#include "core/controller/dorvo.h"
+#include "core/files/shared_roots.h"
+#include "ui/common/dropped_paths.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+
+namespace dorvo {
+namespace {
+QString lastSegmentOf(const QString& path)
+{
+    return QDir::cleanPath(path).section(QLatin1Char('/'), -1);
+}
+
+// Copies the dropped paths on a worker thread; this PC's disks may be slow.
+QCoro::Task<> copyDroppedAway(QStringList paths, QString folder)
+{
+    co_await QtConcurrent::run([paths, folder] { copyDropped(paths, folder); });
+}
+} // namespace
+
+const RemoteEntry* LibraryPaneState::_shownEntry(const QString& key) const
+{
+    const auto& model = _searching ? _resultsModel : _entries;
+    const int row = model.rowOf(key);
+    return row < 0 ? nullptr : &model.entries()[size_t(row)];
+}
+
+bool LibraryPaneState::isSelected(const QString& key) const
+{
+    return std::any_of(_selection.begin(), _selection.end(), [&](const RemoteEntry& e) { return e.key() == key; });
+}
+
+void LibraryPaneState::_setSelection(std::vector<RemoteEntry> selection)
+{
+    QStringList changed;
+    for (const auto& entry : _selection)
+        changed << entry.key();
+    for (const auto& entry : selection)
+        changed << entry.key();
+    _selection = std::move(selection);
+    _entries.selectionChanged(changed);
+    _resultsModel.selectionChanged(changed);
+    Q_EMIT selectionChanged();
+}
+
+void LibraryPaneState::toggle(const QString& key)
+{
+    auto selection = _selection;
+    const auto found = std::find_if(selection.begin(), selection.end(), [&](const RemoteEntry& e) { return e.key() == key; });
+    if (found != selection.end()) {
+        selection.erase(found);
+    } else if (const auto* entry = _shownEntry(key)) {
+        selection.push_back(*entry);
+    } else {
+        return;
+    }
+    _setSelection(std::move(selection));
+}
+
+void LibraryPaneState::clearSelection()
+{
+    if (!_selection.empty())
+        _setSelection({});
+}
+
+void LibraryPaneState::tap(const QString& key)
+{
+    if (!_selection.empty()) {
+        toggle(key);
+        return;
+    }
+    const auto* shown = _shownEntry(key);
+    if (!shown)
+        return;
+    const RemoteEntry entry = *shown;
+    if (entry.folder) {
+        goTo(entry.root, entry.path);
+        return;
+    }
+    if (local())
+        follow(this, _library().open(entry), [] {}, [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+}
+
+QVariantList LibraryPaneState::selectedItems() const
+{
+    return entriesToVariant(_selection);
+}
+
+QVariantList LibraryPaneState::dragItems(const QString& key) const
+{
+    if (!_selection.empty())
+        return isSelected(key) ? selectedItems() : QVariantList{};
+    const auto* entry = _shownEntry(key);
+    return entry ? QVariantList{entryToVariant(*entry)} : QVariantList{};
+}
+
+QVariant LibraryPaneState::entryOf(const QString& key) const
+{
+    const auto* entry = _shownEntry(key);
+    return entry ? entryToVariant(*entry) : QVariantMap{};
+}
+
+QString LibraryPaneState::folderLabel(const QString& root, const QString& path) const
+{
+    if (!path.isEmpty())
+        return path.section(QLatin1Char('/'), -1);
+    const auto place = _placeOf(root);
+    return place ? place->name : QStringLiteral("Folder");
+}
+
+bool LibraryPaneState::alreadyThere(const QVariantList& items, const QString& root, const QString& path)
+{
+    return dorvo::alreadyThere(entriesFromVariant(items), root, path);
+}
+
+QVariant LibraryPaneState::deleteWording(const QVariantList& items) const
+{
+    const auto entries = entriesFromVariant(items);
+    const bool one = entries.size() == 1;
+    const QString what = one ? entries.front().name : QString::number(entries.size()) + QStringLiteral(" items");
+    if (recycles()) {
+        // This PC's bin has the system's word for it; a Windows phone's is its Recycle Bin.
+        const QString bin = local() ? localWords("Recycle Bin") : QStringLiteral("Recycle Bin");
+        return QVariantMap{
+            {QStringLiteral("title"), QStringLiteral("Move to the %1?").arg(bin)},
+            {QStringLiteral("text"), QStringLiteral("%1 will go to the %2 on %3. You can restore %4 from there.")
+                                         .arg(what, bin, deviceName(), one ? QStringLiteral("it") : QStringLiteral("them"))},
+            {QStringLiteral("button"), QStringLiteral("Move to %1").arg(bin)},
+            {QStringLiteral("done"), QStringLiteral("Moved to the %1").arg(bin)},
+        };
+    }
+    return QVariantMap{
+        {QStringLiteral("title"), one ? QStringLiteral("Delete this?") : QStringLiteral("Delete these?")},
+        {QStringLiteral("text"), QStringLiteral("%1 will be deleted from %2.").arg(what, deviceName())},
+        {QStringLiteral("button"), QStringLiteral("Delete")},
+        {QStringLiteral("done"), QStringLiteral("Deleted")},
+    };
+}
+
+void LibraryPaneState::deleteItems(const QVariantList& items)
+{
+    const auto entries = entriesFromVariant(items);
+    if (entries.empty())
+        return;
+    const QString done = deleteWording(items).toMap().value(QStringLiteral("done")).toString();
+    follow(
+        this, _library().deleteItems(entries),
+        [this, done] {
+            clearSelection();
+            reloadAll();
+            Q_EMIT toast(done);
+        },
+        [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+}
+
+void LibraryPaneState::rename(const QVariantMap& item, const QString& answer)
+{
+    const auto entries = entriesFromVariant({item});
+    const QString name = answer.trimmed();
+    if (entries.empty() || name.isEmpty() || name == entries.front().name)
+        return;
+    follow(
+        this, _library().rename(entries.front(), name),
+        [this](const RemoteEntry&) {
+            clearSelection();
+            reloadAll();
+        },
+        [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+}
+
+void LibraryPaneState::newFolder(const QString& answer)
+{
+    const QString name = answer.trimmed();
+    if (name.isEmpty() || atHome())
+        return;
+    follow(
+        this, _library().mkdir(hereRoot(), herePath(), name), [this](const RemoteEntry&) { reloadAll(); },
+        [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+}
+
+void LibraryPaneState::importExternal(const QVariantList& urls)
+{
+    const QStringList paths = localPathsOf(urls);
+    if (paths.isEmpty() || !local())
+        return;
+    if (atHome()) {
+        Q_EMIT toast(QStringLiteral("Open a folder first"));
+        return;
+    }
+    auto* files = Dorvo::I().files();
+    if (!files)
+        return;
+    QString folder;
+    try {
+        folder = files->resolve(hereRoot(), herePath(), true);
+    } catch (...) {
+        Q_EMIT toast(failureText(std::current_exception()));
+        return;
+    }
+    const QString added = paths.size() == 1 ? QStringLiteral("Added ") + lastSegmentOf(paths.front())
+                                            : QStringLiteral("Added %1 items").arg(paths.size());
+    follow(
+        this, copyDroppedAway(paths, folder),
+        [this, added] {
+            reloadAll();
+            Q_EMIT toast(added);
+        },
+        [this](const std::exception_ptr& error) {
+            reloadAll();
+            Q_EMIT toast(failureText(error));
+        });
+}
+
+void LibraryPaneState::addFolder(const QUrl& folder)
+{
+    auto* shared = Dorvo::I().sharedRoots;
+    if (!shared || !local())
+        return;
+    try {
+        shared->addFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+    } catch (...) {
+        Q_EMIT toast(failureText(std::current_exception()));
+    }
+}
+
+void LibraryPaneState::removePlace(int row)
+{
+    auto* shared = Dorvo::I().sharedRoots;
+    auto* files = Dorvo::I().files();
+    if (!shared || !files || !local() || row < 0 || row >= _places.count())
+        return;
+    const auto place = files->rootOf(_places.places()[size_t(row)].id);
+    if (place)
+        shared->removeFolder(place->path);
+}
+
+} // namespace dorvo

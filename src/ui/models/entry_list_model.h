@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/records/remote_entry.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QSet>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <vector>
+
+namespace dorvo {
+
+// The entries of a folder or of search results, as the library's views show them. A new list is
+// brought in row by row: entries that left are removed, new ones inserted, a changed order is a
+// layout change and changed values are data changes, so views keep their delegates and scroll
+// position and a folder of thousands is never rebuilt whole.
+class EntryListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the pane")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        keyRole = Qt::UserRole + 1,
+        rootRole,
+        pathRole,
+        nameRole,
+        folderRole,
+        sizeRole,
+        modifiedRole,
+        extRole,
+        kindRole,
+        selectedRole,
+        locationRole,
+        thumbRole,
+        pictureRole,
+        peekableRole,
+    };
+
+    explicit EntryListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(_rows.size()); }
+    const std::vector<RemoteEntry>& entries() const { return _rows; }
+    // The row of the entry with this key, or -1.
+    int rowOf(const QString& key) const;
+
+    void setEntries(const std::vector<RemoteEntry>& entries);
+    // The device the entries are on ("" for this PC), for their preview sources.
+    void setDevice(const QString& peerId);
+    // `isSelected` tells whether an entry's key is in the selection.
+    void setSelectedTest(std::function<bool(const QString& key)> isSelected) { _isSelected = std::move(isSelected); }
+    // `locationOf` gives the location line of an entry (search results), or an empty text.
+    void setLocationOf(std::function<QString(const RemoteEntry&)> locationOf) { _locationOf = std::move(locationOf); }
+    // The selection of these keys changed: tells the views of those rows only.
+    void selectionChanged(const QStringList& keys);
+    // Every row's selection changed (cleared).
+    void allSelectionChanged();
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void _removeGone(const QSet<QString>& keep);
+    void _appendNew(const std::vector<RemoteEntry>& entries);
+    void _reorder(const std::vector<RemoteEntry>& entries);
+    void _refreshValues(const std::vector<RemoteEntry>& entries);
+    void _index();
+    QString _previewSource(const RemoteEntry& entry, int edge) const;
+
+    QString _device;
+    std::vector<RemoteEntry> _rows;
+    QHash<QString, int> _rowOfKey;
+    std::function<bool(const QString&)> _isSelected;
+    std::function<QString(const RemoteEntry&)> _locationOf;
+};
+
+} // namespace dorvo

@@ -1,0 +1,443 @@
+// The library view in the real window: this PC in the left column and a fake phone over HTTPS on
+// loopback in the right one. Browsing, views, selection and the action bar, search, hover cards,
+// a drag from the phone onto a folder of this PC that lands the file through a real pull, the
+// dock during a drag, new folders and a delete that goes to the Trash. Each state is also
+// written to grabs/ of this build folder for a person to look at.
+
+#include "core/controller/dorvo.h"
+#include "core/files/shared_roots.h"
+#include "desktop/desktop_settings.h"
+#include "support/fake_phone.h"
+#include "support/screens.h"
+#include "support/settle.h"
+#include "ui/engine_setup.h"
+#include "ui/library/pane_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMouseEvent>
+#include <QQmlComponent>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace dorvo;
+using namespace dorvo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        qFatal("could not write %s", qPrintable(path));
+}
+
+void writePicture(const QString& path, QColor color)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(color);
+    if (!picture.save(path, "JPG"))
+        qFatal("could not write %s", qPrintable(path));
+}
+} // namespace
+
+class LibraryViewTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
+        // Deleted files of this PC go to this Trash, not the user's.
+        qputenv("XDG_DATA_HOME", _xdg.path().toUtf8());
+
+        // This PC shares one folder besides its inbox.
+        _pcShared = _data.filePath(QStringLiteral("Shared"));
+        writeFile(_pcShared + QStringLiteral("/notes.txt"), "notes");
+        QVERIFY(QDir().mkpath(_pcShared + QStringLiteral("/Landing")));
+        seedIdentity(_data.path());
+        DesktopSettings::configureInstance(_data.path());
+        DesktopSettings::I().sharedRoots().restore(true, QStringList{_pcShared});
+        Dorvo::configureInstance(testConfig(_data.path()));
+        Dorvo::I().sharedRoots = &DesktopSettings::I().sharedRoots();
+        QCoro::waitFor(Dorvo::I().start());
+        QVERIFY(Dorvo::I().ready);
+
+        // The phone shares its camera folder.
+        _phoneCamera = _phoneFiles.filePath(QStringLiteral("Camera"));
+        writePicture(_phoneCamera + QStringLiteral("/beach.jpg"), QColor(40, 140, 220));
+        writePicture(_phoneCamera + QStringLiteral("/2024/forest.jpg"), QColor(40, 160, 80));
+        writeFile(_phoneCamera + QStringLiteral("/clip.mp4"), QByteArray(4096, 'v'));
+        writeFile(_phoneCamera + QStringLiteral("/list.txt"), "milk");
+        _phone = std::make_unique<FakePhone>(QStringLiteral("Pixel"));
+        QCoro::waitFor(_phone->start());
+        _phoneRoots.restore(true, QStringList{_phoneCamera});
+        _phone->controller().sharedRoots = &_phoneRoots;
+        const auto paired = settle(_phone->pair(Dorvo::I().pairingCode()));
+        QVERIFY2(!paired.error, paired.describe().constData());
+        QVERIFY(settle(Dorvo::I().hello(phoneOnPc())).value.value_or(false));
+        QVERIFY(phoneOnPc()->browse);
+
+        DesktopSettings::I().setProView(true);
+        prepareQmlEngine(*_view.engine());
+        QQmlComponent library(_view.engine(), QUrl(QStringLiteral("qrc:/qt/qml/Dorvo/LibraryHome.qml")));
+        QVERIFY2(library.isReady(), qPrintable(library.errorString()));
+        QVERIFY(showRootView(_view));
+        QTRY_VERIFY(home() && home()->isVisible());
+    }
+
+    // Every test starts with both columns at their places and nothing selected.
+    void init()
+    {
+        QVERIFY(settle(Dorvo::I().hello(phoneOnPc())).value.value_or(false));
+        for (auto* state : {pc(), phone()}) {
+            QVERIFY(state);
+            state->exitSearch();
+            state->clearSelection();
+            while (!state->atHome())
+                state->back();
+            state->setView(0);
+        }
+        QTRY_VERIFY(pc()->rootsLoaded() && phone()->rootsLoaded());
+    }
+
+    void placesOfBothDevices()
+    {
+        QCOMPARE(phone()->places()->count(), 2); // its inbox and the camera folder
+        QCOMPARE(phone()->statusText(), QStringLiteral("2 places"));
+        QCOMPARE(pc()->places()->count(), 2); // the inbox and the shared folder
+        QCOMPARE(pc()->places()->places().front().id, QStringLiteral("dorvo"));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-places.png"));
+    }
+
+    // Into a folder by its card and a folder cell, back by the back button and by a crumb; a
+    // folder seen before is not listed again.
+    void navigation()
+    {
+        const int listedBefore = _phone->receivedCount("GET /v1/fs/list");
+        click(placeCard(pane(1), 1));
+        QTRY_VERIFY(phone()->hereLoaded());
+        QCOMPARE(phone()->title(), QStringLiteral("Camera"));
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("2024")));
+        click(cell(pane(1), QStringLiteral("2024")));
+        QTRY_VERIFY(phone()->hereLoaded());
+        QCOMPARE(phone()->crumbs(), (QStringList{QStringLiteral("Pixel"), QStringLiteral("Camera"), QStringLiteral("2024")}));
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
+
+        click(named(pane(1), "backButton"));
+        QCOMPARE(phone()->title(), QStringLiteral("Camera"));
+        click(cell(pane(1), QStringLiteral("2024")));
+        QCOMPARE(phone()->title(), QStringLiteral("2024"));
+        phone()->jump(0);
+        QVERIFY(phone()->atHome());
+        QCOMPARE(_phone->receivedCount("GET /v1/fs/list") - listedBefore, 2);
+    }
+
+    // Date and size start newest and largest first, name and type from A; choosing the sort in
+    // force turns it around. The chips count what the folder holds.
+    void sortAndFilter()
+    {
+        openCamera();
+        auto* state = phone();
+        state->chooseSort(int(EntrySort::date));
+        QVERIFY(!state->ascending());
+        state->chooseSort(int(EntrySort::date));
+        QVERIFY(state->ascending());
+        state->chooseSort(int(EntrySort::name));
+        QVERIFY(state->ascending());
+        QCOMPARE(state->sortLabel(), QStringLiteral("Name"));
+        const auto chips = state->chips();
+        QCOMPARE(chips.size(), 5); // All, then one a kind: Folders, Photos, Videos, Docs
+        QCOMPARE(chips.first().toMap().value(QStringLiteral("count")).toInt(), 4);
+        click(named(pane(1), "chipPhotos"));
+        QCOMPARE(state->entries()->count(), 1);
+        QCOMPARE(state->entries()->entries().front().name, QStringLiteral("beach.jpg"));
+        state->back();
+        QCOMPARE(state->filter(), int(Pick::all));
+    }
+
+    void threeViews_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("rows") << 0 << QStringLiteral("viewRows");
+        QTest::newRow("tiles") << 1 << QStringLiteral("viewTiles");
+        QTest::newRow("icons") << 2 << QStringLiteral("viewIcons");
+    }
+
+    void threeViews()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, button);
+        openCamera();
+        click(named(pane(1), button.toLatin1().constData()));
+        QCOMPARE(phone()->view(), view);
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("beach.jpg")));
+        if (view != 0) // the previews arrive
+            QTRY_VERIFY(previewShown(cell(pane(1), QStringLiteral("beach.jpg"))));
+        QTest::qWait(400);
+        grab(QStringLiteral("library-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The row's tab toggles; then taps toggle too; the bar counts and offers Rename for one.
+    void selectionAndTheActionBar()
+    {
+        openCamera();
+        auto* bar = named(pane(1), "actionBar");
+        QVERIFY(!bar->isVisible());
+        click(named(cell(pane(1), QStringLiteral("beach.jpg")), "rowTab"));
+        QCOMPARE(phone()->selectionCount(), 1);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(named(pane(1), "barRename")->isEnabled());
+        QVERIFY(named(pane(1), "barSend")->isEnabled());
+        click(cell(pane(1), QStringLiteral("clip.mp4")));
+        QCOMPARE(phone()->selectionCount(), 2);
+        QVERIFY(!named(pane(1), "barRename")->isEnabled());
+        QCOMPARE(phone()->title(), QStringLiteral("Camera")); // a tap while selecting opens nothing
+        QTest::qWait(300);
+        grab(QStringLiteral("library-selection.png"));
+        click(named(pane(1), "barClear"));
+        QCOMPARE(phone()->selectionCount(), 0);
+        QTRY_VERIFY(!bar->isVisible());
+    }
+
+    void search()
+    {
+        click(named(pane(1), "searchButton"));
+        QVERIFY(phone()->searching());
+        auto* field = named(pane(1), "searchField");
+        QTRY_VERIFY(field->hasActiveFocus());
+        type("f");
+        QTest::qWait(400);
+        QVERIFY(!phone()->hasResults()); // one letter: the prompt
+        type("or");
+        QTRY_VERIFY(phone()->hasResults());
+        QCOMPARE(phone()->results()->count(), 1);
+        QCOMPARE(phone()->results()->data(phone()->results()->index(0), EntryListModel::locationRole).toString(),
+                 QStringLiteral("Camera / 2024"));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-search.png"));
+    }
+
+    // Resting on a photo row shows its picture card after two seconds; leaving closes it.
+    void hoverCard()
+    {
+        openCamera();
+        auto* card = named(home(), "peekCardPeer");
+        QVERIFY(card);
+        move(QPoint(300, 700)); // from outside the phone's column
+        QTest::qWait(100);
+        const QPoint beach = centreOf(cell(pane(1), QStringLiteral("beach.jpg")));
+        move(beach - QPoint(0, 20));
+        move(beach);
+        QTest::qWait(1500);
+        QVERIFY(!card->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(card->isVisible(), 4000);
+        QTRY_VERIFY(named(card, "peekPicture")->property("status").toInt() == 1); // Image.Ready
+        grab(QStringLiteral("library-hover-card.png"));
+        move(centreOf(cell(pane(1), QStringLiteral("list.txt"))));
+        QTRY_VERIFY(!card->isVisible());
+    }
+
+    // A row of the phone dragged onto a folder of this PC: the phone is asked to send it there,
+    // and the file lands in that folder. The dock shows while the drag is under way.
+    void dragFromThePhoneOntoAFolderOfThisPc()
+    {
+        openCamera();
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Landing")));
+        auto* source = cell(pane(1), QStringLiteral("beach.jpg"));
+        auto* target = cell(pane(0), QStringLiteral("Landing"));
+        const QPoint from = centreOf(source);
+        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 12; ++step) {
+            const QPoint at = from + (centreOf(target) - from) * step / 12;
+            move(at, Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        QTRY_VERIFY(named(home(), "dock")->isVisible());
+        QTest::qWait(250);
+        grab(QStringLiteral("library-dock.png"));
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(target));
+        QTRY_VERIFY(!named(home(), "dock")->isVisible());
+
+        const QString landed = _pcShared + QStringLiteral("/Landing/beach.jpg");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(landed), 20000);
+        QCOMPARE(QImage(landed).size(), QSize(320, 240));
+        QVERIFY(_phone->receivedCount("POST /v1/fs/pull") >= 1);
+        QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(), QStringLiteral("Sending to This PC"));
+    }
+
+    void newFolderThroughTheNameDialog()
+    {
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(pc()->hereLoaded());
+        click(named(pane(0), "newFolderButton"));
+        auto* field = dialogItem("nameField");
+        QTRY_VERIFY(field && field->hasActiveFocus());
+        type("Trips");
+        QTest::qWait(300);
+        grab(QStringLiteral("library-name-dialog.png"));
+        QTest::keyClick(&_view, Qt::Key_Return);
+        QTRY_VERIFY(QFileInfo(_pcShared + QStringLiteral("/Trips")).isDir());
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Trips")));
+    }
+
+    // The confirmation names the Trash; the file leaves the folder for the Trash.
+    void deleteGoesToTheTrash()
+    {
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("notes.txt")));
+        click(named(cell(pane(0), QStringLiteral("notes.txt")), "rowTab"));
+        QTRY_VERIFY(named(pane(0), "actionBar")->isVisible());
+        click(named(pane(0), "barDelete"));
+        auto* title = dialogItem("confirmTitle");
+        QTRY_VERIFY(title && title->isVisible());
+        QCOMPARE(QQmlProperty::read(title, QStringLiteral("text")).toString(), QStringLiteral("Move to the Trash?"));
+        QCOMPARE(QQmlProperty::read(dialogItem("confirmText"), QStringLiteral("text")).toString(),
+                 QStringLiteral("notes.txt will go to the Trash on This PC. You can restore it from there."));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-delete-confirmation.png"));
+        click(dialogItem("confirmYes"));
+        QTRY_VERIFY(!QFile::exists(_pcShared + QStringLiteral("/notes.txt")));
+        QVERIFY(QFile::exists(_xdg.filePath(QStringLiteral("Trash/files/notes.txt"))));
+        QTRY_COMPARE(pc()->selectionCount(), 0);
+        const auto listed = [this] {
+            const auto& shown = pc()->entries()->entries();
+            return std::any_of(shown.begin(), shown.end(), [](const RemoteEntry& e) { return e.name == QStringLiteral("notes.txt"); });
+        };
+        QTRY_VERIFY(!listed());
+    }
+
+    void cleanupTestCase()
+    {
+        DesktopSettings::I().setProView(false);
+    }
+
+private:
+    std::shared_ptr<Peer> phoneOnPc() const
+    {
+        const auto found = Dorvo::I().peers().find(_phone->me().id);
+        return found == Dorvo::I().peers().end() ? nullptr : found->second;
+    }
+
+    // Every item under `root` in the visual tree (itself included); items made by repeaters and
+    // views are not QObject children of what shows them.
+    static QList<QQuickItem*> itemsUnder(QQuickItem* root)
+    {
+        QList<QQuickItem*> items;
+        if (!root)
+            return items;
+        items << root;
+        for (auto* child : root->childItems())
+            items << itemsUnder(child);
+        return items;
+    }
+
+    QQuickItem* home() const { return named(_view.contentItem(), "libraryHome"); }
+    QQuickItem* pane(int column) const { return named(home(), QStringLiteral("pane%1").arg(column).toLatin1().constData()); }
+    // Items of the dialogs, which show in the window's overlay.
+    QQuickItem* dialogItem(const char* name) const { return named(_view.contentItem(), name); }
+    LibraryPaneState* stateOf(int column) const
+    {
+        auto* item = pane(column);
+        return item ? item->findChild<LibraryPaneState*>() : nullptr;
+    }
+    LibraryPaneState* pc() const { return stateOf(0); }
+    LibraryPaneState* phone() const { return stateOf(1); }
+
+    static QQuickItem* named(QQuickItem* under, const char* name)
+    {
+        for (auto* item : itemsUnder(under)) {
+            if (item->objectName() == QLatin1String(name))
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The visible entry cell of that name in the pane, or null.
+    static QQuickItem* cell(QQuickItem* pane, const QString& name)
+    {
+        if (!pane)
+            return nullptr;
+        for (auto* item : itemsUnder(pane)) {
+            if (item->property("peekable").isValid() && item->property("name").toString() == name && item->isVisible() &&
+                item->window())
+                return item;
+        }
+        return nullptr;
+    }
+
+    static QQuickItem* placeCard(QQuickItem* pane, int row)
+    {
+        for (auto* item : itemsUnder(pane)) {
+            if (item->property("placeId").isValid() && item->property("index").toInt() == row)
+                return item;
+        }
+        return nullptr;
+    }
+
+    static bool previewShown(QQuickItem* cell)
+    {
+        auto* preview = named(cell, "preview");
+        return preview && preview->property("status").toInt() == 1; // Image.Ready
+    }
+
+    static QPoint centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(item->boundingRect().center()).toPoint();
+    }
+
+    void click(QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(item));
+        QTest::qWait(50);
+    }
+
+    // Moves the pointer to `at` with these buttons held.
+    void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), _view.mapToGlobal(QPointF(at)), Qt::NoButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&_view, &event);
+    }
+
+    // Types the text into the focused item, key by key.
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(&_view, *c);
+    }
+
+    void openCamera()
+    {
+        phone()->goPlace(1);
+        QTRY_VERIFY(phone()->hereLoaded());
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("beach.jpg")));
+    }
+
+    void grab(const QString& fileName)
+    {
+        const auto image = _view.grabWindow();
+        QVERIFY2(image.save(QStringLiteral(GRABS_DIR "/") + fileName), qPrintable(fileName));
+    }
+
+    QTemporaryDir _data;
+    QTemporaryDir _xdg;
+    QTemporaryDir _phoneFiles;
+    QString _pcShared;
+    QString _phoneCamera;
+    SharedRoots _phoneRoots;
+    std::unique_ptr<FakePhone> _phone;
+    QQuickView _view;
+};
+
+QTEST_MAIN(LibraryViewTest)
+#include "library_view_test.moc"
