@@ -238,9 +238,15 @@ private Q_SLOTS:
                 files.push_back(Json{{"id", std::to_string(i)}, {"name", "f" + std::to_string(i)}, {"size", 1}});
             return Json{{"transferId", id}, {"files", files}};
         };
+        // Offers this large take seconds on a busy machine: past the phone's usual time limit.
+        const auto bigOffer = [&link](const Json& body) {
+            auto& client = *link->phone->controller().client;
+            return settle(client.peerRequest(*link->phone->pc(), QStringLiteral("POST"), QStringLiteral("/v1/offer"),
+                                             body, std::nullopt, {}, std::chrono::minutes(2)));
+        };
         const size_t half = IncomingTransfers::maxOpenFilesPerPeer / 2 + 1;
-        QVERIFY(call(*link, "/v1/offer", many("first", half)).value);
-        const auto refused = call(*link, "/v1/offer", many("second", half));
+        QVERIFY(bigOffer(many("first", half)).value);
+        const auto refused = bigOffer(many("second", half));
         QCOMPARE(statusOf(refused), 413);
         QCOMPARE(refused.errorAs<DorvoException>()->message(),
                  QStringLiteral("Too many files are waiting from this phone. Let a transfer finish first."));
@@ -248,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("small"), {{"a.txt", 1}})).value);
 
         QVERIFY(call(*link, "/v1/cancel", Json{{"transferId", "first"}}).value);
-        QVERIFY(call(*link, "/v1/offer", many("second", half)).value);
+        QVERIFY(bigOffer(many("second", half)).value);
     }
 
     // After a restart the transfer list is empty: a re-offer must still find what had landed, and
