@@ -5,7 +5,6 @@
 #include "core/link/peer_client.h"
 
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,11 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     under.me->name = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     under.pairing.setToken(QStringLiteral("tok_en-12345"));
 
-    const QUrl code(under.pairing.pairingCode(), QUrl::StrictMode);
-    require(code.isValid() && code.scheme() == u"dorvo" && code.host() == u"pair");
-    // Read as a phone reads a form query: "+" is a space.
-    const QUrlQuery query(code.query(QUrl::FullyEncoded).replace(u'+', QStringLiteral("%20")));
-    const auto items = query.queryItems(QUrl::FullyDecoded);
+    const auto code = under.pairing.pairingCode();
+    const QUrl url(code, QUrl::StrictMode);
+    require(url.isValid() && url.scheme() == u"dorvo" && url.host() == u"pair");
+    // Read as a phone reads a form query: split on "&" and "=", "+" is a space, then the
+    // percent escapes are bytes of UTF-8.
+    const auto decode = [](QString part) {
+        part.replace(u'+', u' ');
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
+    };
+    QList<QPair<QString, QString>> items;
+    for (const auto& pair : url.query(QUrl::FullyEncoded).split(u'&')) {
+        const auto equals = pair.indexOf(u'=');
+        items.append({decode(pair.left(equals)), equals < 0 ? QString() : decode(pair.mid(equals + 1))});
+    }
     const QList<QPair<QString, QString>> expected{
         {u"v"_s, u"1"_s}, {u"h"_s, u"192.168.1.20,10.0.0.5"_s}, {u"p"_s, u"53471"_s}, {u"f"_s, QString(64, u'f')},
         {u"t"_s, u"tok_en-12345"_s}, {u"i"_s, u"pc-id"_s}, {u"n"_s, under.me->name}};
