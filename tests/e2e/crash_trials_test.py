@@ -24,7 +24,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from foreign_client_test import Phone, parse_pairing_code, sha256_of  # noqa: E402
-from program_under_test import Failure, Program, check  # noqa: E402
+from program_under_test import Failure, Program, check, kill_and_show_log  # noqa: E402
 
 MiB = 1 << 20
 FILE_BYTES = 64 * MiB
@@ -210,8 +210,7 @@ def run(binary, root, data_trials, confirm_trials, landing_trials):
               "every file landed once, whole" % (data_trials, resumed, confirm_trials, window * 1000, answers,
                                                  landing_trials))
     except BaseException:
-        trials.program.kill()
-        sys.stderr.write("--- the program's log ---\n" + "\n".join(trials.program.log[-40:]) + "\n")
+        kill_and_show_log(trials.program)
         raise
 
 

@@ -15,14 +15,14 @@ import select
 import socket
 import ssl
 import sys
-import tempfile
 import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from foreign_client_test import Phone, parse_pairing_code, sha256_of  # noqa: E402
-from program_under_test import Failure, Program, check, unverified_tls_context  # noqa: E402
+from program_under_test import (Program, check, kill_and_show_log, test_main,  # noqa: E402
+                                unverified_tls_context)
 
 FILES, FILE_BYTES = 20, 1 << 20
 CROWD = 200
@@ -156,20 +156,9 @@ def run(binary, root):
         print("crowd: %d requests alone, longest %.3f s; with the crowd (%d connections opened) longest %.3f s"
               % (len(alone), max(alone), opened, max(crowded)))
     except BaseException:
-        program.kill()
-        sys.stderr.write("--- the program's log ---\n" + "\n".join(program.log[-40:]) + "\n")
+        kill_and_show_log(program)
         raise
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: crowd_test.py <path to dorvo>")
-    with tempfile.TemporaryDirectory(prefix="dorvo-crowd-") as root:
-        try:
-            run(sys.argv[1], os.path.realpath(root))
-        except Failure as failure:
-            sys.exit("FAIL: %s" % failure)
-
-
 if __name__ == "__main__":
-    main()
+    test_main("crowd_test.py", run)

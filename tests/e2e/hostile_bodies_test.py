@@ -12,13 +12,13 @@ import os
 import socket
 import ssl
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from foreign_client_test import Phone, parse_pairing_code  # noqa: E402
-from program_under_test import Failure, Program, check, unverified_tls_context  # noqa: E402
+from program_under_test import (Program, check, kill_and_show_log, test_main,  # noqa: E402
+                                unverified_tls_context)
 
 JSON_ROUTES = ["/v1/pair", "/v1/hello", "/v1/offer", "/v1/done", "/v1/cancel", "/v1/fs/pull", "/v1/fs/rename",
                "/v1/fs/mkdir", "/v1/fs/move", "/v1/fs/copy", "/v1/fs/delete"]
@@ -95,20 +95,9 @@ def run(binary, root):
         program.terminate()
         print("hostile bodies: all refused; memory %.1f MiB before, %.1f MiB after" % (before / 1024, after / 1024))
     except BaseException:
-        program.kill()
-        sys.stderr.write("--- the program's log ---\n" + "\n".join(program.log[-40:]) + "\n")
+        kill_and_show_log(program)
         raise
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: hostile_bodies_test.py <path to dorvo>")
-    with tempfile.TemporaryDirectory(prefix="dorvo-hostile-") as root:
-        try:
-            run(sys.argv[1], os.path.realpath(root))
-        except Failure as failure:
-            sys.exit("FAIL: %s" % failure)
-
-
 if __name__ == "__main__":
-    main()
+    test_main("hostile_bodies_test.py", run)

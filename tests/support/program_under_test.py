@@ -9,6 +9,8 @@ import signal
 import socket
 import ssl
 import subprocess
+import sys
+import tempfile
 import threading
 
 WAIT_SECONDS = 120  # only a guard against a hung program; nothing is timed
@@ -124,3 +126,21 @@ class Program:
         with open("/proc/%d/stat" % self.proc.pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
         return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def kill_and_show_log(program):
+    """After a failure: the program is stopped and the end of its log goes to stderr."""
+    program.kill()
+    sys.stderr.write("--- the program's log ---\n" + "\n".join(program.log[-40:]) + "\n")
+
+
+def test_main(script, run):
+    """The entry of a test script taking the program's path: `run(binary, root)` in a temporary root
+    of its own; a Failure ends the script with its words."""
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s <path to dorvo>" % script)
+    with tempfile.TemporaryDirectory(prefix="dorvo-%s-" % script.split("_")[0]) as root:
+        try:
+            run(sys.argv[1], os.path.realpath(root))
+        except Failure as failure:
+            sys.exit("FAIL: %s" % failure)
