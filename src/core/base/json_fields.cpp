@@ -63,4 +63,24 @@ std::optional<QString> textIfPresent(const Json& object, const char* key)
     return QString::fromStdString(value->get_ref<const std::string&>());
 }
 
+JsonObjectBuilder::JsonObjectBuilder(size_t expected)
+{
+    _members.reserve(expected);
+    _keys.reserve(expected);
+}
+
+void JsonObjectBuilder::add(const std::string& key, Json value)
+{
+    if (_keys.insert(key).second)
+        _members.emplace_back(key, std::move(value));
+}
+
+Json JsonObjectBuilder::take()
+{
+    _keys.clear();
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>() = std::move(_members);
+    return object;
+}
+
 } // namespace dorvo
