@@ -156,7 +156,14 @@ private Q_SLOTS:
         QVERIFY(!link->pc->landed().front()->out);
         const auto received = std::dynamic_pointer_cast<IncomingTransfer>(link->pc->transfers().front());
         QCOMPARE(received->state, TransferState::done);
-        QCOMPARE(received->files[1].path, std::optional<QString>(link->inbox() + QStringLiteral("/empty.txt")));
+        QCOMPARE(link->pc->landed()[1]->path, std::optional<QString>(link->inbox() + QStringLiteral("/empty.txt")));
+        // Both ends keep only what the row shows once the transfer ended.
+        QVERIFY(received->files.empty());
+        QCOMPARE(received->fileCount(), size_t(3));
+        QCOMPARE(received->totalBytes(), qint64(big.size() + 5));
+        QTRY_VERIFY(sent->files.empty() && sent->sources.empty());
+        QCOMPARE(sent->filesDone(), size_t(3));
+        QCOMPARE(sent->shownFile(), QStringLiteral("notes.txt"));
         QVERIFY(QDir(link->pc->inbox->partsDir()).isEmpty());
 
         QTRY_VERIFY(events.count() >= 5); // started, three landings, finished
@@ -226,6 +233,61 @@ private Q_SLOTS:
         QCOMPARE(statusOf(intoFolder), 403);
         QCOMPARE(intoFolder.errorAs<DorvoException>()->message(),
                  link->pc->me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"));
+    }
+
+    // A done or cancelled transfer keeps what its row shows and lets its file list go, but never
+    // under a request still working on one of its files; what a phone may ask of it afterwards
+    // is answered as before.
+    void endedTransfersLetGoOfTheirFiles()
+    {
+        auto link = startLink();
+        const auto transfer = [&link](const QString& id) {
+            return link->pc->transferList().findIncoming(link->phone->me().id, id);
+        };
+        const auto confirm = [&link](const char* id, const char* file, const QByteArray& bytes) {
+            return call(*link, "/v1/done",
+                        Json{{"transferId", id}, {"fileId", file}, {"sha256", sha256Hex(bytes).toStdString()}});
+        };
+        const auto twoFiles = offer(QStringLiteral("done"), {{"a.txt", 3}, {"b.txt", 5}});
+
+        QVERIFY(call(*link, "/v1/offer", twoFiles).value);
+        QVERIFY(upload(*link, QStringLiteral("done"), QStringLiteral("0"), 0, patterned(3)).value);
+        QVERIFY(confirm("done", "0", patterned(3)).value);
+        QCOMPARE(transfer(QStringLiteral("done"))->files.size(), size_t(2)); // still under way
+        QVERIFY(upload(*link, QStringLiteral("done"), QStringLiteral("1"), 0, patterned(5)).value);
+        QVERIFY(confirm("done", "1", patterned(5)).value);
+        const auto done = transfer(QStringLiteral("done"));
+        QCOMPARE(done->state, TransferState::done);
+        QVERIFY(done->files.empty());
+        QCOMPARE(done->fileCount(), size_t(2));
+        QCOMPARE(done->filesDone(), size_t(2));
+        QCOMPARE(done->totalBytes(), qint64(8));
+        QCOMPARE(done->progress(), 1.0);
+        QCOMPARE(done->shownFile(), QStringLiteral("b.txt"));
+        QCOMPARE(call(*link, "/v1/offer", twoFiles).value->dump(), std::string("{\"offsets\":{\"0\":3,\"1\":5}}"));
+        QCOMPARE(confirm("done", "1", {}).value->dump(), std::string("{\"ok\":true}"));
+        QCOMPARE(statusOf(upload(*link, QStringLiteral("done"), QStringLiteral("0"), 0, patterned(3))), 404);
+        QCOMPARE(QDir(link->inbox()).entryList(QDir::Files), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("cut"), {{"c.bin", 10}})).value);
+        RawUpload raw(*link);
+        QVERIFY(raw.encrypted());
+        raw.sendHead(QStringLiteral("cut"), QStringLiteral("0"), 0, "10");
+        raw.send("abcd");
+        QTRY_VERIFY(transfer(QStringLiteral("cut"))->fileListHolds > 0); // the upload is under way
+        QVERIFY(call(*link, "/v1/cancel", Json{{"transferId", "cut"}}).value);
+        const auto cut = transfer(QStringLiteral("cut"));
+        QCOMPARE(cut->state, TransferState::cancelled);
+        QCOMPARE(cut->files.size(), size_t(1));
+        raw.send("efghij");
+        QVERIFY(raw.reply());
+        QTRY_VERIFY(cut->files.empty());
+        QCOMPARE(cut->fileCount(), size_t(1));
+        QCOMPARE(cut->filesDone(), size_t(0));
+        QCOMPARE(statusOf(upload(*link, QStringLiteral("cut"), QStringLiteral("0"), 0, "x")), 410);
+        QCOMPARE(statusOf(confirm("cut", "0", "x")), 410);
+        QCOMPARE(statusOf(call(*link, "/v1/offer", offer(QStringLiteral("cut"), {{"c.bin", 10}}))), 410);
+        QVERIFY(QDir(link->pc->inbox->partsDir()).entryList(QDir::Files).isEmpty());
     }
 
     // What one phone's open transfers may hold is bounded; a transfer that ends gives its room back.

@@ -70,13 +70,13 @@ private Q_SLOTS:
         QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
         const auto sent = std::dynamic_pointer_cast<OutgoingTransfer>(Dorvo::I().transfers().front());
         QVERIFY(sent);
-        QCOMPARE(sent->files.size(), size_t(5));
-        QCOMPARE(sent->files[4].name, QStringLiteral("e.txt"));
+        QCOMPARE(sent->fileCount(), size_t(5));
         QTRY_COMPARE(sent->state, TransferState::done);
+        QCOMPARE(sent->shownFile(), QStringLiteral("e.txt"));
         QTRY_VERIFY(flyers().isEmpty());
         QCOMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
         const auto received = _phone->controller().transfers().front();
-        QCOMPARE(received->files.size(), size_t(5));
+        QCOMPARE(received->fileCount(), size_t(5));
         QTRY_COMPARE(received->state, TransferState::done);
     }
 
@@ -91,7 +91,7 @@ private Q_SLOTS:
         const auto expected = flying.first()->parentItem()->mapFromScene(at) - QPointF(7, 0);
         QCOMPARE(start, expected);
         QTRY_VERIFY(flyers().isEmpty());
-        QTRY_COMPARE(Dorvo::I().transfers().front()->files.front().name, QStringLiteral("song.flac"));
+        QTRY_COMPARE(Dorvo::I().transfers().front()->shownFile(), QStringLiteral("song.flac"));
     }
 
     void targetFallsBackWhenTheSelectedPhoneIsUnpaired()
@@ -222,7 +222,7 @@ private Q_SLOTS:
 
         QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
         const auto sent = Dorvo::I().transfers().front();
-        QCOMPARE(sent->files.size(), size_t(5));
+        QCOMPARE(sent->fileCount(), size_t(5));
         QTRY_COMPARE(sent->state, TransferState::done);
         QTest::qWait(1000); // nothing else follows
         QCOMPARE(Dorvo::I().transfers().size(), sentBefore + 1);

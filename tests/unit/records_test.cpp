@@ -177,6 +177,26 @@ private Q_SLOTS:
         QCOMPARE(transfer.current(), nullptr);
     }
 
+    // An ended transfer lets its files go and keeps what its row shows.
+    void lettingGoKeepsWhatTheRowShows()
+    {
+        auto transfer = incoming({10, 20, 30});
+        transfer.files[0].bytes = 10;
+        transfer.files[0].done = true;
+        transfer.files[1].bytes = 5;
+        transfer.files[1].name = QStringLiteral("second");
+        transfer.letGoOfFiles();
+        QVERIFY(transfer.files.empty());
+        QVERIFY(transfer.filesLetGo());
+        QCOMPARE(transfer.fileCount(), size_t(3));
+        QCOMPARE(transfer.filesDone(), size_t(1));
+        QCOMPARE(transfer.totalBytes(), 60);
+        QCOMPARE(transfer.doneBytes(), 15);
+        QCOMPARE(transfer.progress(), 0.25);
+        QCOMPARE(transfer.shownFile(), QStringLiteral("second"));
+        QCOMPARE(transfer.current(), nullptr);
+    }
+
     void speedStartsInstantThenBlends()
     {
         auto transfer = incoming({1'000'000});
@@ -264,6 +284,15 @@ private Q_SLOTS:
         QVERIFY(full.folder);
         QCOMPARE(full.parent(), QString());
         QCOMPARE(full.toJson().at("m").get<qint64>(), 1700000000123);
+    }
+
+    // A rename or new folder may be answered with {}: it happened, but has no row.
+    void remoteEntryOfAReplyRow()
+    {
+        QVERIFY(!RemoteEntry::fromRow(Json::object()));
+        QCOMPARE(RemoteEntry::fromRow(Json::parse(R"({"r":"x","p":"a","n":"a"})"))->key(), QStringLiteral("x/a"));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, RemoteEntry::fromRow(Json::parse(R"({"r":"x"})")));
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, RemoteEntry::fromRow(Json::array()));
     }
 
     void searchIsCompleteOnlyOnBooleanTrue_data()

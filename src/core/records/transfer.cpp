@@ -26,12 +26,16 @@ Transfer::Transfer(QString id, QString peer, std::vector<TransferFile> transferF
 
 qint64 Transfer::totalBytes() const
 {
+    if (_ended)
+        return _ended->totalBytes;
     return std::accumulate(files.begin(), files.end(), qint64(0),
                            [](qint64 sum, const TransferFile& f) { return sum + f.size; });
 }
 
 qint64 Transfer::doneBytes() const
 {
+    if (_ended)
+        return _ended->doneBytes;
     return std::accumulate(files.begin(), files.end(), qint64(0),
                            [](qint64 sum, const TransferFile& f) { return sum + f.bytes; });
 }
@@ -62,6 +66,37 @@ TransferFile* Transfer::current()
     return found == files.end() ? nullptr : &*found;
 }
 
+size_t Transfer::fileCount() const
+{
+    return _ended ? _ended->fileCount : files.size();
+}
+
+size_t Transfer::filesDone() const
+{
+    if (_ended)
+        return _ended->filesDone;
+    return size_t(std::count_if(files.begin(), files.end(), [](const TransferFile& f) { return f.done; }));
+}
+
+QString Transfer::shownFile() const
+{
+    if (_ended)
+        return _ended->shownFile;
+    const auto found = std::find_if(files.begin(), files.end(), [](const TransferFile& f) { return !f.done; });
+    if (found != files.end())
+        return found->name;
+    return files.empty() ? QString() : files.back().name;
+}
+
+void Transfer::letGoOfFiles()
+{
+    if (_ended)
+        return;
+    _ended = Ended{.fileCount = fileCount(), .filesDone = filesDone(), .totalBytes = totalBytes(),
+                   .doneBytes = doneBytes(), .shownFile = shownFile()};
+    std::vector<TransferFile>().swap(files);
+}
+
 void Transfer::sampleSpeed(Micros elapsed)
 {
     constexpr qint64 ceiling = qint64(1) << 40;
@@ -90,6 +125,13 @@ OutgoingTransfer::OutgoingTransfer(QString id, QString peer, std::vector<SendSou
       sources(std::move(sendSources)),
       dest(std::move(destination))
 {
+}
+
+void OutgoingTransfer::letGoOfFiles()
+{
+    Transfer::letGoOfFiles();
+    std::vector<SendSource>().swap(sources);
+    onCancel = nullptr;
 }
 
 IncomingTransfer::IncomingTransfer(QString id, QString peer, std::vector<TransferFile> transferFiles,

@@ -46,11 +46,33 @@ public:
     // The first file not yet confirmed, or null.
     TransferFile* current();
 
+    // What a row shows: how many files, how many of them are done, and the first file not done
+    // yet (the last one once all are). Still answered after the file list was let go.
+    size_t fileCount() const;
+    size_t filesDone() const;
+    QString shownFile() const;
+
+    // Keeps what the row of an ended transfer shows and frees its file list, which may hold a
+    // hundred thousand files. Only for a transfer nothing reads the files of any more: `files`
+    // is empty from here on.
+    virtual void letGoOfFiles();
+    bool filesLetGo() const { return _ended.has_value(); }
+
     // Folds the bytes moved since the last sample into the smoothed speed.
     void sampleSpeed(Micros elapsed);
 
 protected:
     Transfer(QString id, QString peer, std::vector<TransferFile> transferFiles);
+
+private:
+    struct Ended {
+        size_t fileCount = 0;
+        size_t filesDone = 0;
+        qint64 totalBytes = 0;
+        qint64 doneBytes = 0;
+        QString shownFile;
+    };
+    std::optional<Ended> _ended;
 };
 
 class OutgoingTransfer : public Transfer {
@@ -63,6 +85,8 @@ public:
     std::optional<DropFolder> dest;
     bool cancelled = false;
     std::function<void()> onCancel;
+
+    void letGoOfFiles() override;
 };
 
 class IncomingTransfer : public Transfer {
@@ -73,6 +97,8 @@ public:
     std::optional<QString> dir;
     std::optional<QString> saf; // a content-URI destination; only the phone build has them
     Time lastActivity = now();
+    // Requests working on one of the files right now (see FileListHold).
+    int fileListHolds = 0;
 };
 
 } // namespace dorvo

@@ -62,6 +62,20 @@ std::vector<TransferFile> offeredFiles(const Json& body)
 }
 } // namespace
 
+FileListHold::FileListHold(std::shared_ptr<IncomingTransfer> transfer) : _transfer(std::move(transfer))
+{
+    ++_transfer->fileListHolds;
+}
+
+FileListHold::~FileListHold()
+{
+    if (!_transfer) // moved from
+        return;
+    const bool ended = _transfer->state == TransferState::done || _transfer->state == TransferState::cancelled;
+    if (--_transfer->fileListHolds == 0 && ended)
+        _transfer->letGoOfFiles();
+}
+
 IncomingTransfers::IncomingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent)
     : QObject(parent), _transfers(transfers), _landed(landed), _links(std::move(links))
 {
@@ -95,6 +109,9 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     }
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
+    if (transfer->filesLetGo())
+        co_return Json{{"offsets", _landedOffsets(peer->id, transferId, body)}};
+    const FileListHold hold(transfer);
     const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
                                      [](const TransferFile& f) { return f.done; });
     if (allDone && !transfer->files.empty())
@@ -107,16 +124,16 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     const auto lengths = co_await measuring;
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
-    Json offsets = Json::object();
+    JsonObjectBuilder offsets(transfer->files.size());
     for (size_t i = 0; i < transfer->files.size(); ++i) {
         auto& file = transfer->files[i];
         if (!file.done)
             file.bytes = lengths[i];
-        offsets[file.id.toStdString()] = file.done ? file.size : file.bytes;
+        offsets.add(file.id.toStdString(), file.done ? file.size : file.bytes);
     }
     _transfers.noteChanged(transfer);
     Q_EMIT changed();
-    co_return Json{{"offsets", offsets}};
+    co_return Json{{"offsets", offsets.take()}};
 }
 
 QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr<IncomingTransfer> transfer) const
@@ -137,6 +154,20 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         co_return measure();
     auto measuring = onWorker(std::move(measure));
     co_return co_await measuring;
+}
+
+Json IncomingTransfers::_landedOffsets(const QString& peerId, const QString& transferId, const Json& body) const
+{
+    const auto files = body.find("files");
+    if (!_links.journal || files == body.end() || !files->is_array())
+        return Json::object();
+    JsonObjectBuilder offsets(files->size());
+    for (const auto& file : *files) {
+        const auto id = file.is_object() ? textIfPresent(file, "id") : std::nullopt;
+        if (const auto size = id ? _links.journal->sizeOf(peerId, transferId, *id) : std::nullopt)
+            offsets.add(id->toStdString(), *size);
+    }
+    return offsets.take();
 }
 
 void IncomingTransfers::_markLanded(const QString& peerId, const QString& transferId,
@@ -169,17 +200,22 @@ IncomingTarget IncomingTransfers::target(const QString& peerId, const QString& t
     const auto transfer = _transfers.findIncoming(peerId, transferId);
     if (!transfer)
         throw DorvoException(unknownTransfer, 404);
+    if (transfer->state == TransferState::cancelled)
+        throw DorvoException(cancelledHere, 410);
     const auto file = std::find_if(transfer->files.begin(), transfer->files.end(),
                                    [&fileId](const TransferFile& f) { return f.id == fileId; });
     if (file == transfer->files.end())
         throw DorvoException(unknownTransfer, 404);
-    if (transfer->state == TransferState::cancelled)
-        throw DorvoException(cancelledHere, 410);
-    return {transfer, &*file, _links.inbox->part(peerId, transferId, fileId)};
+    return {transfer, &*file, _links.inbox->part(peerId, transferId, fileId), FileListHold(transfer)};
 }
 
 QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256)
 {
+    // A confirm repeated after its transfer ended and let the files go: the journal remembers.
+    if (const auto ended = _transfers.findIncoming(peer->id, transferId);
+        ended && ended->filesLetGo() && ended->state == TransferState::done && _links.journal
+        && _links.journal->contains(peer->id, transferId, fileId))
+        co_return Json{{"ok", true}};
     const auto target = this->target(peer->id, transferId, fileId);
     auto& file = *target.file;
     const auto& transfer = target.transfer;
@@ -226,7 +262,7 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     // either the part file (not landed yet) or the entry without it (landed).
     touchFile(target.part);
     // From the entry on the file lands even if a cancel comes meanwhile, as during the move.
-    auto recording = _links.journal->record(peer->id, transferId, fileId);
+    auto recording = _links.journal->record(peer->id, transferId, fileId, file.size);
     co_await recording;
 
     auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
@@ -272,6 +308,8 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
             if (!file.done && !_confirming.contains(&file))
                 _links.inbox->discard(incoming->peerId, incoming->transferId, file.id);
         }
+        if (incoming->fileListHolds == 0)
+            incoming->letGoOfFiles();
         _transfers.noteChanged(incoming);
         Q_EMIT changed();
         return;

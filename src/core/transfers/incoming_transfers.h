@@ -23,11 +23,29 @@ class Inbox;
 class LandedList;
 class TransferList;
 
+// Keeps an incoming transfer's file list for as long as it lives. Every request that works on
+// the list across a wait takes one; the last to leave a done or cancelled transfer lets the list
+// go, so a file another request points at is never freed under it. Event-loop thread only.
+class FileListHold {
+public:
+    explicit FileListHold(std::shared_ptr<IncomingTransfer> transfer);
+    ~FileListHold();
+    FileListHold(FileListHold&& other) noexcept = default;
+    FileListHold& operator=(FileListHold&&) = delete;
+    FileListHold(const FileListHold&) = delete;
+    FileListHold& operator=(const FileListHold&) = delete;
+
+private:
+    std::shared_ptr<IncomingTransfer> _transfer;
+};
+
 // What one upload or confirm request is about: the transfer, its file and the file's part file.
+// The file stays valid while the target lives.
 struct IncomingTarget {
     std::shared_ptr<IncomingTransfer> transfer;
     TransferFile* file;
     QString part;
+    FileListHold hold;
 };
 
 // Files a peer sends here: offers, the part files they grow in, and their landing in the inbox
@@ -55,13 +73,16 @@ public:
     IncomingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent = nullptr);
 
     // Answers an offer: creates or revives the transfer and tells the offsets held. A new transfer
-    // that would take the phone's open files beyond the limit is refused with 413.
+    // that would take the phone's open files beyond the limit is refused with 413. A done
+    // transfer whose files were let go answers from the landing journal.
     QCoro::Task<Json> offer(std::shared_ptr<Peer> peer, Json body);
     // The transfer, file and part file a request names. Throws 404 and 410 refusals.
     IncomingTarget target(const QString& peerId, const QString& transferId, const QString& fileId);
-    // Checks a complete file against its digest and lands it.
+    // Checks a complete file against its digest and lands it; a file that landed already is
+    // confirmed again.
     QCoro::Task<Json> done(std::shared_ptr<Peer> peer, QString transferId, QString fileId, QString sha256);
-    // Stops a transfer (of that peer, when one is given) and drops its part files.
+    // Stops a transfer (of that peer, when one is given), drops its part files and, once no
+    // request works on it, its file list.
     void cancel(const Peer* peer, const QString& transferId);
 
 Q_SIGNALS:
@@ -72,6 +93,9 @@ private:
     // The lengths of the transfer's part files, in the order of its files (0 for files done or
     // not started); many are looked up on a worker.
     QCoro::Task<std::vector<qint64>> _partLengths(std::shared_ptr<IncomingTransfer> transfer) const;
+    // The offsets of a done transfer whose files were let go: the landed size of every offered
+    // file the journal holds.
+    Json _landedOffsets(const QString& peerId, const QString& transferId, const Json& body) const;
     // Marks the files that landed before a restart as done, from the journal.
     void _markLanded(const QString& peerId, const QString& transferId, std::vector<TransferFile>& files) const;
     // The files of the peer's incoming transfers that have not ended.

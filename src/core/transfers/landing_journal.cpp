@@ -17,9 +17,12 @@ qint64 msOf(Time at)
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
 
-QByteArray lineOf(const QString& key, Time at)
+QByteArray lineOf(const QString& key, Time at, qint64 size)
 {
-    return QByteArray::fromStdString(Json{{"k", key.toStdString()}, {"at", msOf(at)}}.dump()) + '\n';
+    Json line{{"k", key.toStdString()}, {"at", msOf(at)}};
+    if (size >= 0)
+        line["size"] = size;
+    return QByteArray::fromStdString(line.dump()) + '\n';
 }
 } // namespace
 
@@ -40,17 +43,19 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
             break;
         }
         const Time when{std::chrono::milliseconds(at->get<qint64>())};
+        const auto size = json->find("size");
         if (when < oldest)
             dropped = true;
         else
-            _entries.insert(QString::fromStdString(key->get<std::string>()), when);
+            _entries.insert(QString::fromStdString(key->get<std::string>()),
+                            Entry{when, size != json->end() && size->is_number_integer() ? size->get<qint64>() : -1});
     }
     file.close();
     if (!dropped)
         return;
     QByteArray kept;
     for (auto entry = _entries.cbegin(); entry != _entries.cend(); ++entry)
-        kept += lineOf(entry.key(), entry.value());
+        kept += lineOf(entry.key(), entry->at, entry->size);
     try {
         saveFileAtomically(_path, kept);
     } catch (const std::exception&) {
@@ -64,11 +69,11 @@ QString LandingJournal::keyOf(const QString& peerId, const QString& transferId, 
     return QStringLiteral("%1:%2/%3:%4/%5").arg(peerId.size()).arg(peerId).arg(transferId.size()).arg(transferId, fileId);
 }
 
-QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString fileId)
+QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString fileId, qint64 size)
 {
     const auto key = keyOf(peerId, transferId, fileId);
     const auto at = now();
-    auto writing = onWorker([path = _path, line = lineOf(key, at)] {
+    auto writing = onWorker([path = _path, line = lineOf(key, at, size)] {
         QFile file(path);
         const bool creating = !file.exists();
         // One write of a whole line in append mode: lines of confirms running at once do not mix.
@@ -80,12 +85,21 @@ QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString
         return true;
     });
     co_await writing;
-    _entries.insert(key, at);
+    _entries.insert(key, Entry{at, size});
 }
 
 bool LandingJournal::contains(const QString& peerId, const QString& transferId, const QString& fileId) const
 {
     return _entries.contains(keyOf(peerId, transferId, fileId));
+}
+
+std::optional<qint64> LandingJournal::sizeOf(const QString& peerId, const QString& transferId,
+                                             const QString& fileId) const
+{
+    const auto entry = _entries.constFind(keyOf(peerId, transferId, fileId));
+    if (entry == _entries.cend() || entry->size < 0)
+        return std::nullopt;
+    return entry->size;
 }
 
 } // namespace dorvo

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 namespace dorvo {
 
 // Which received files were about to land, by peer, transfer and file id, kept on disk across
@@ -23,17 +25,24 @@ public:
 
     // Appends the entry and waits until it is on the disk (on a worker). Throws std::runtime_error
     // when it cannot be written: then the file must not land, as a restart could land it twice.
-    QCoro::Task<> record(QString peerId, QString transferId, QString fileId);
+    QCoro::Task<> record(QString peerId, QString transferId, QString fileId, qint64 size);
     // Whether the file was about to land when its entry was made.
     bool contains(const QString& peerId, const QString& transferId, const QString& fileId) const;
+    // The size the file had when its entry was made; none without an entry or a size in it.
+    std::optional<qint64> sizeOf(const QString& peerId, const QString& transferId, const QString& fileId) const;
 
     static constexpr auto lifetime = std::chrono::hours(48);
 
 private:
     static QString keyOf(const QString& peerId, const QString& transferId, const QString& fileId);
 
+    struct Entry {
+        Time at;
+        qint64 size = -1; // unknown
+    };
+
     QString _path;
-    QHash<QString, Time> _entries;
+    QHash<QString, Entry> _entries;
 };
 
 } // namespace dorvo

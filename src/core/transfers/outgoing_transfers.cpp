@@ -12,9 +12,11 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <numeric>
+#include <unordered_map>
 
 namespace dorvo {
 namespace {
@@ -33,13 +35,26 @@ Json offerOf(const OutgoingTransfer& transfer)
     return offer;
 }
 
-qint64 offsetIn(const Json& reply, const QString& fileId)
+// The offsets a reply to an offer names, by file id. Read once: looking up a member of an
+// ordered_json object walks all of them.
+std::unordered_map<std::string, qint64> offsetsIn(const Json& reply)
 {
-    const auto offsets = reply.find("offsets");
-    if (offsets == reply.end() || !offsets->is_object())
-        return 0;
-    const auto offset = offsets->find(fileId.toStdString());
-    return offset != offsets->end() && offset->is_number_integer() ? offset->get<qint64>() : 0;
+    std::unordered_map<std::string, qint64> offsets;
+    const auto named = reply.find("offsets");
+    if (named == reply.end() || !named->is_object())
+        return offsets;
+    offsets.reserve(named->size());
+    for (const auto& [id, offset] : named->items()) {
+        if (offset.is_number_integer())
+            offsets.emplace(id, offset.get<qint64>());
+    }
+    return offsets;
+}
+
+qint64 offsetOf(const std::unordered_map<std::string, qint64>& offsets, const QString& fileId)
+{
+    const auto offset = offsets.find(fileId.toStdString());
+    return offset == offsets.end() ? 0 : offset->second;
 }
 
 std::optional<int> statusOf(const std::exception_ptr& error)
@@ -73,6 +88,8 @@ std::shared_ptr<OutgoingTransfer> OutgoingTransfers::send(std::shared_ptr<Peer> 
 
 QCoro::Task<> OutgoingTransfers::_run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer)
 {
+    // Nothing reads the files once the run ends, whichever way it ends.
+    const auto letGo = qScopeGuard([transfer] { transfer->letGoOfFiles(); });
     int failures = 0;
     while (!transfer->cancelled) {
         std::exception_ptr failure;
@@ -104,11 +121,12 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
     auto offering =
         _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
     const auto reply = co_await offering;
+    const auto offsets = offsetsIn(reply);
     for (size_t i = 0; i < transfer->files.size(); ++i) {
         auto& file = transfer->files[i];
         if (file.done)
             continue;
-        auto uploading = _upload(transfer, peer, i, offsetIn(reply, file.id));
+        auto uploading = _upload(transfer, peer, i, offsetOf(offsets, file.id));
         const auto digest = co_await uploading;
         if (transfer->cancelled)
             co_return true;

@@ -4,7 +4,6 @@
 
 #include "core/controller/dorvo.h"
 
-#include <algorithm>
 
 namespace dorvo {
 
@@ -27,9 +26,8 @@ TransferListModel* TransferListModel::create(QQmlEngine*, QJSEngine*)
 
 TransferListModel::Shown TransferListModel::shownOf(const Transfer& transfer)
 {
-    const auto filesDone = std::count_if(transfer.files.begin(), transfer.files.end(),
-                                         [](const TransferFile& file) { return file.done; });
-    return {transfer.state, transfer.error, transfer.files.size(), filesDone, transfer.doneBytes(), transfer.speed};
+    return {transfer.state, transfer.error, transfer.fileCount(), transfer.filesDone(), transfer.doneBytes(),
+            transfer.speed};
 }
 
 void TransferListModel::refresh()
@@ -72,18 +70,13 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const
     case ActiveRole:
         return transfer->active();
     case FileCountRole:
-        return int(transfer->files.size());
+        return int(transfer->fileCount());
     case FilesDoneRole:
-        return int(std::count_if(transfer->files.begin(), transfer->files.end(),
-                                 [](const TransferFile& file) { return file.done; }));
+        return int(transfer->filesDone());
     case Qt::DisplayRole:
     case CurrentFileRole: {
-        // The first file not done yet; once all are, the last one.
-        const auto current = std::find_if(transfer->files.begin(), transfer->files.end(),
-                                          [](const TransferFile& file) { return !file.done; });
-        if (current != transfer->files.end())
-            return current->name;
-        return transfer->files.empty() ? QVariant() : QVariant(transfer->files.back().name);
+        const auto shown = transfer->shownFile();
+        return shown.isNull() ? QVariant() : QVariant(shown);
     }
     case TotalBytesRole:
         return transfer->totalBytes();

@@ -58,7 +58,7 @@ private:
         TransferState state = TransferState::queued;
         std::optional<QString> error;
         size_t files = 0;
-        qsizetype filesDone = 0;
+        size_t filesDone = 0;
         qint64 doneBytes = 0;
         double speed = 0;
     };
