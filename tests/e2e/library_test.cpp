@@ -285,14 +285,14 @@ private Q_SLOTS:
         auto library = local();
         const auto made = settle(library.mkdir(_world->pcPlace, QString(), QStringLiteral("Fresh")));
         QVERIFY2(!made.error, made.describe().constData());
-        QCOMPARE(made.value->path, QStringLiteral("Fresh"));
-        QVERIFY(made.value->folder);
-        const auto renamed = settle(library.rename(*made.value, QStringLiteral("Renamed")));
+        QCOMPARE(made.value->value().path, QStringLiteral("Fresh"));
+        QVERIFY(made.value->value().folder);
+        const auto renamed = settle(library.rename(made.value->value(), QStringLiteral("Renamed")));
         QVERIFY2(!renamed.error, renamed.describe().constData());
-        QCOMPARE(renamed.value->name, QStringLiteral("Renamed"));
+        QCOMPARE(renamed.value->value().name, QStringLiteral("Renamed"));
         QVERIFY(QFileInfo(_world->onPc(QStringLiteral("Renamed"))).isDir());
 
-        QVERIFY(settle(finished(library.deleteItems({*renamed.value}))).value);
+        QVERIFY(settle(finished(library.deleteItems({renamed.value->value()}))).value);
         QVERIFY(!QFile::exists(_world->onPc(QStringLiteral("Renamed"))));
         QVERIFY(QFileInfo(_home.filePath(QStringLiteral("share/Trash/files/Renamed"))).isDir());
     }

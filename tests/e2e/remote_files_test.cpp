@@ -93,13 +93,13 @@ private Q_SLOTS:
         const auto place = _world->phonePlace;
         const auto made = settle(files().mkdir(place, QString(), QStringLiteral("Made")));
         QVERIFY2(!made.error, made.describe().constData());
-        QVERIFY(made.value->folder);
-        QCOMPARE(made.value->path, QStringLiteral("Made"));
+        QVERIFY(made.value->value().folder);
+        QCOMPARE(made.value->value().path, QStringLiteral("Made"));
 
         QVERIFY(writeFile(_world->onPhone(QStringLiteral("a.txt")), "a"));
         const auto renamed = settle(files().rename(entryOf(place, QStringLiteral("a.txt")), QStringLiteral("b.txt")));
         QVERIFY2(!renamed.error, renamed.describe().constData());
-        QCOMPARE(renamed.value->path, QStringLiteral("b.txt"));
+        QCOMPARE(renamed.value->value().path, QStringLiteral("b.txt"));
 
         const auto b = std::vector{entryOf(place, QStringLiteral("b.txt"))};
         QVERIFY(settle(finished(files().copy(b, place, QStringLiteral("Made")))).value);

@@ -109,14 +109,14 @@ QCoro::Task<> deleteLocal(Dorvo* controller, std::vector<FsItem> items)
     co_await need(*controller).deleteItems(std::move(items));
 }
 
-QCoro::Task<RemoteEntry> renameLocal(Dorvo* controller, RemoteEntry entry, QString name)
+QCoro::Task<std::optional<RemoteEntry>> renameLocal(Dorvo* controller, RemoteEntry entry, QString name)
 {
-    co_return RemoteEntry::fromJson(need(*controller).rename(entry.root, entry.path, name));
+    co_return RemoteEntry::fromRow(need(*controller).rename(entry.root, entry.path, name));
 }
 
-QCoro::Task<RemoteEntry> mkdirLocal(Dorvo* controller, QString root, QString path, QString name)
+QCoro::Task<std::optional<RemoteEntry>> mkdirLocal(Dorvo* controller, QString root, QString path, QString name)
 {
-    co_return RemoteEntry::fromJson(need(*controller).mkdir(root, path, name));
+    co_return RemoteEntry::fromRow(need(*controller).mkdir(root, path, name));
 }
 } // namespace
 
@@ -232,14 +232,14 @@ QCoro::Task<> Library::deleteItems(std::vector<RemoteEntry> items) const
     return deleteLocal(_controller, fsItems(items));
 }
 
-QCoro::Task<RemoteEntry> Library::rename(RemoteEntry entry, QString name) const
+QCoro::Task<std::optional<RemoteEntry>> Library::rename(RemoteEntry entry, QString name) const
 {
     if (_remote)
         return _remote->rename(std::move(entry), std::move(name));
     return renameLocal(_controller, std::move(entry), std::move(name));
 }
 
-QCoro::Task<RemoteEntry> Library::mkdir(QString root, QString path, QString name) const
+QCoro::Task<std::optional<RemoteEntry>> Library::mkdir(QString root, QString path, QString name) const
 {
     if (_remote)
         return _remote->mkdir(std::move(root), std::move(path), std::move(name));

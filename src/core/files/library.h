@@ -82,10 +82,11 @@ public:
     QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // To the bin where `recycles`, else for good ("delete" is a reserved word).
     QCoro::Task<> deleteItems(std::vector<RemoteEntry> items) const;
-    // The item under its new name.
-    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name) const;
-    // The new folder `name` inside (root, path).
-    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name) const;
+    // The item under its new name; none when the device renamed it but could not read it back
+    // (a link to nothing, say).
+    QCoro::Task<std::optional<RemoteEntry>> rename(RemoteEntry entry, QString name) const;
+    // The new folder `name` inside (root, path); none as for rename.
+    QCoro::Task<std::optional<RemoteEntry>> mkdir(QString root, QString path, QString name) const;
 
     // Folders first, then by lower-cased name, code unit by code unit.
     static void sortLocal(std::vector<RemoteEntry>& entries);

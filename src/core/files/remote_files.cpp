@@ -179,15 +179,15 @@ QCoro::Task<> RemoteFiles::deleteItems(std::vector<RemoteEntry> items) const
                  deleteLimit);
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::rename(RemoteEntry entry, QString name) const
+QCoro::Task<std::optional<RemoteEntry>> RemoteFiles::rename(RemoteEntry entry, QString name) const
 {
-    co_return RemoteEntry::fromJson(
+    co_return RemoteEntry::fromRow(
         co_await ask(_client, _peer, post, renameRoute, namingBody(entry.root, entry.path, name)));
 }
 
-QCoro::Task<RemoteEntry> RemoteFiles::mkdir(QString root, QString path, QString name) const
+QCoro::Task<std::optional<RemoteEntry>> RemoteFiles::mkdir(QString root, QString path, QString name) const
 {
-    co_return RemoteEntry::fromJson(co_await ask(_client, _peer, post, mkdirRoute, namingBody(root, path, name)));
+    co_return RemoteEntry::fromRow(co_await ask(_client, _peer, post, mkdirRoute, namingBody(root, path, name)));
 }
 
 } // namespace dorvo

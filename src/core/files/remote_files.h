@@ -67,10 +67,10 @@ public:
     QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // POST /v1/fs/delete ("delete" is a reserved word).
     QCoro::Task<> deleteItems(std::vector<RemoteEntry> items) const;
-    // POST /v1/fs/rename: the item under its new name.
-    QCoro::Task<RemoteEntry> rename(RemoteEntry entry, QString name) const;
-    // POST /v1/fs/mkdir: the new folder `name` inside (root, path).
-    QCoro::Task<RemoteEntry> mkdir(QString root, QString path, QString name) const;
+    // POST /v1/fs/rename: the item under its new name; none when the phone could not read it back.
+    QCoro::Task<std::optional<RemoteEntry>> rename(RemoteEntry entry, QString name) const;
+    // POST /v1/fs/mkdir: the new folder `name` inside (root, path); none as for rename.
+    QCoro::Task<std::optional<RemoteEntry>> mkdir(QString root, QString path, QString name) const;
 
     // peer id | entry key | size | modified ms or "null" | edge
     static QString thumbKey(const QString& peerId, const RemoteEntry& entry, int edge);

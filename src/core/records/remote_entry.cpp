@@ -23,6 +23,13 @@ RemoteEntry RemoteEntry::fromJson(const Json& json)
     return entry;
 }
 
+std::optional<RemoteEntry> RemoteEntry::fromRow(const Json& json)
+{
+    if (json.is_object() && json.empty())
+        return std::nullopt;
+    return fromJson(json);
+}
+
 Json RemoteEntry::toJson() const
 {
     Json json{

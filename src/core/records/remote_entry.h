@@ -24,6 +24,9 @@ struct RemoteEntry {
     QString parent() const;
 
     static RemoteEntry fromJson(const Json& json);
+    // The entry of a reply row; none for the empty row a device answers with when it cannot
+    // read the item back (a rename or new folder that happened all the same).
+    static std::optional<RemoteEntry> fromRow(const Json& json);
     Json toJson() const;
 };
 

@@ -175,7 +175,7 @@ void LibraryPaneState::rename(const QVariantMap& item, const QString& answer)
         return;
     follow(
         this, _library().rename(entries.front(), name),
-        [this](const RemoteEntry&) {
+        [this](const std::optional<RemoteEntry>&) {
             clearSelection();
             reloadAll();
         },
@@ -188,7 +188,8 @@ void LibraryPaneState::newFolder(const QString& answer)
     if (name.isEmpty() || atHome())
         return;
     follow(
-        this, _library().mkdir(hereRoot(), herePath(), name), [this](const RemoteEntry&) { reloadAll(); },
+        this, _library().mkdir(hereRoot(), herePath(), name),
+        [this](const std::optional<RemoteEntry>&) { reloadAll(); },
         [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
 }
 
