@@ -2,13 +2,24 @@
 
 #include <openssl/evp.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace dorvo {
+namespace {
+// Fetched once: OpenSSL 3 looks the method up again for every digest started with EVP_sha256(),
+// which costs more than hashing a short text (part file names take one each).
+const EVP_MD* sha256Method()
+{
+    static const std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> fetched(EVP_MD_fetch(nullptr, "SHA256", nullptr),
+                                                                        EVP_MD_free);
+    return fetched ? fetched.get() : EVP_sha256();
+}
+} // namespace
 
 Sha256::Sha256() : _context(EVP_MD_CTX_new(), EVP_MD_CTX_free)
 {
-    if (!_context || EVP_DigestInit_ex(_context.get(), EVP_sha256(), nullptr) != 1)
+    if (!_context || EVP_DigestInit_ex(_context.get(), sha256Method(), nullptr) != 1)
         throw std::runtime_error("SHA-256 is not available");
 }
 

@@ -6,6 +6,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -24,20 +25,22 @@ QCoro::Task<Result> onWorker(QThreadPool& pool, Work work)
     };
     // GCC 12 destroys temporaries of a co_await expression twice: every object with a
     // destructor is a named local here, and callers should do the same.
+    // The outcome travels behind a shared pointer: awaiting a future copies its result, and a
+    // large result (a parsed body, a listing) must not be copied and freed on the caller's thread.
     auto guarded = [work = std::move(work)]() mutable {
-        Outcome out;
+        auto out = std::make_shared<Outcome>();
         try {
-            out.value.emplace(work());
+            out->value.emplace(work());
         } catch (...) {
-            out.error = std::current_exception();
+            out->error = std::current_exception();
         }
         return out;
     };
     auto future = QtConcurrent::run(&pool, std::move(guarded));
-    auto outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+    const auto outcome = co_await future;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
 }
 
 // The same on the global thread pool.

@@ -71,6 +71,8 @@ QCoro::Task<QByteArray> HttpExchange::readAll(qsizetype limit)
     if (length && *length > quint64(limit))
         throw tooLarge();
     QByteArray body;
+    if (length)
+        body.reserve(qsizetype(*length));
     for (;;) {
         // Not a loop condition: GCC 12 mishandles an awaited temporary there.
         const auto chunk = co_await readChunk();

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <filesystem>
@@ -215,8 +216,14 @@ void Inbox::prepare() const
 
 QString Inbox::part(const QString& peerId, const QString& transferId, const QString& fileId) const
 {
-    return QDir(partsDir()).filePath(safeId(transferId) + u'-' + safeId(fileId) + u'-'
-                                     + partTag(peerId, transferId, fileId) + QStringLiteral(".part"));
+    return partIn(partsDir(), peerId, transferId, fileId);
+}
+
+QString Inbox::partIn(const QString& partsDir, const QString& peerId, const QString& transferId,
+                      const QString& fileId)
+{
+    return partsDir + u'/' + safeId(transferId) + u'-' + safeId(fileId) + u'-' + partTag(peerId, transferId, fileId)
+           + QStringLiteral(".part");
 }
 
 void Inbox::discard(const QString& peerId, const QString& transferId, const QString& fileId)
@@ -224,6 +231,21 @@ void Inbox::discard(const QString& peerId, const QString& transferId, const QStr
     const auto path = part(peerId, transferId, fileId);
     _growing.erase(path);
     QFile::remove(path);
+}
+
+void Inbox::discardAll(const QString& peerId, const QString& transferId, std::vector<QString> fileIds)
+{
+    if (fileIds.size() <= manyParts) {
+        for (const auto& fileId : fileIds)
+            discard(peerId, transferId, fileId);
+        return;
+    }
+    const auto prefix = partsDir() + u'/' + safeId(transferId) + u'-';
+    std::erase_if(_growing, [&prefix](const auto& growing) { return growing.first.startsWith(prefix); });
+    QThreadPool::globalInstance()->start([partsDir = partsDir(), peerId, transferId, fileIds = std::move(fileIds)] {
+        for (const auto& fileId : fileIds)
+            QFile::remove(partIn(partsDir, peerId, transferId, fileId));
+    });
 }
 
 std::shared_ptr<GrowingDigest> Inbox::growingDigest(const QString& part, qint64 have)

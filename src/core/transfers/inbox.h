@@ -32,6 +32,9 @@ struct GrowingDigest {
 // files of transfers in progress.
 class Inbox {
 public:
+    // More part files than this are looked up or deleted on a worker.
+    static constexpr size_t manyParts = 64;
+
     explicit Inbox(QString dir);
 
     const QString& dir() const { return _dir; }
@@ -45,8 +48,15 @@ public:
     // Where the bytes of one file of a peer's incoming transfer gather (nothing is created).
     // Transfer ids are chosen by each peer, so the name tells peers apart too.
     QString part(const QString& peerId, const QString& transferId, const QString& fileId) const;
+    // The same within the parts folder `partsDir`; a pure function, for workers.
+    static QString partIn(const QString& partsDir, const QString& peerId, const QString& transferId,
+                          const QString& fileId);
     // Deletes that part file if there is one.
     void discard(const QString& peerId, const QString& transferId, const QString& fileId);
+    // Deletes the part files of these files of a transfer. Many are deleted on a worker (naming
+    // each takes a digest); their growing digests go at once, with those of any other transfer
+    // whose id reads the same in a file name, which only costs those a digest read from disk.
+    void discardAll(const QString& peerId, const QString& transferId, std::vector<QString> fileIds);
 
     // SHA-256 of the file's contents as 64 lower-case hex digits, read on a worker thread.
     static QCoro::Task<QString> hashOf(QString path);

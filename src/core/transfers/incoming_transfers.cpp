@@ -60,6 +60,15 @@ std::vector<TransferFile> offeredFiles(const Json& body)
                                        .path = std::nullopt});
     return offered;
 }
+// The offer's files; many are read on a worker (each name is cleaned there).
+QCoro::Task<std::vector<TransferFile>> filesOf(std::shared_ptr<const Json> body)
+{
+    const auto files = body->find("files");
+    if (files == body->end() || !files->is_array() || files->size() <= Inbox::manyParts)
+        co_return offeredFiles(*body);
+    auto reading = onWorker([body] { return offeredFiles(*body); });
+    co_return co_await reading;
+}
 } // namespace
 
 FileListHold::FileListHold(std::shared_ptr<IncomingTransfer> transfer) : _transfer(std::move(transfer))
@@ -81,19 +90,22 @@ IncomingTransfers::IncomingTransfers(TransferList& transfers, LandedList& landed
 {
 }
 
-QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body)
+QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json offerBody)
 {
-    const auto transferId = requireText(body, "transferId");
+    // Shared with the worker that reads a large offer's files.
+    const auto body = std::make_shared<const Json>(std::move(offerBody));
+    const auto transferId = requireText(*body, "transferId");
     auto transfer = _transfers.findIncoming(peer->id, transferId);
     if (!transfer) {
         // Counted before anything is made of them: a refused offer costs next to nothing.
-        const auto offered = body.find("files");
-        if (offered != body.end() && offered->is_array() && _openFiles(peer->id) + offered->size() > maxOpenFilesPerPeer)
+        const auto offered = body->find("files");
+        if (offered != body->end() && offered->is_array() && _openFiles(peer->id) + offered->size() > maxOpenFilesPerPeer)
             throw DorvoException(tooManyWaiting, 413);
-        auto files = offeredFiles(body);
-        const auto dest = body.find("dest");
+        auto reading = filesOf(body);
+        auto files = co_await reading;
+        const auto dest = body->find("dest");
         auto resolving =
-            _links.dropFolder(dest != body.end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
+            _links.dropFolder(dest != body->end() && !dest->is_null() ? std::optional<Json>(*dest) : std::nullopt);
         const auto target = co_await resolving;
         // A second offer may have created the transfer while the destination was checked.
         transfer = _transfers.findIncoming(peer->id, transferId);
@@ -110,7 +122,7 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
     if (transfer->state == TransferState::cancelled)
         throw DorvoException(cancelledHere, 410);
     if (transfer->filesLetGo())
-        co_return Json{{"offsets", _landedOffsets(peer->id, transferId, body)}};
+        co_return Json{{"offsets", _landedOffsets(peer->id, transferId, *body)}};
     const FileListHold hold(transfer);
     const bool allDone = std::all_of(transfer->files.begin(), transfer->files.end(),
                                      [](const TransferFile& f) { return f.done; });
@@ -138,19 +150,20 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json body
 
 QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr<IncomingTransfer> transfer) const
 {
-    std::vector<QString> parts;
-    parts.reserve(transfer->files.size());
+    std::vector<std::optional<QString>> pending; // the ids of the files not done, in order
+    pending.reserve(transfer->files.size());
     for (const auto& file : transfer->files)
-        parts.push_back(file.done ? QString() : _links.inbox->part(transfer->peerId, transfer->transferId, file.id));
-    const auto measure = [parts = std::move(parts)] {
+        pending.push_back(file.done ? std::nullopt : std::optional(file.id));
+    const auto measure = [partsDir = _links.inbox->partsDir(), peerId = transfer->peerId,
+                          transferId = transfer->transferId, pending = std::move(pending)] {
         std::vector<qint64> lengths;
-        lengths.reserve(parts.size());
-        for (const auto& part : parts)
-            lengths.push_back(part.isEmpty() ? 0 : lengthOf(part));
+        lengths.reserve(pending.size());
+        for (const auto& fileId : pending)
+            lengths.push_back(fileId ? lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId)) : 0);
         return lengths;
     };
     // A few files are looked up at once; many would hold up every other request.
-    if (parts.size() <= 64)
+    if (transfer->files.size() <= Inbox::manyParts)
         co_return measure();
     auto measuring = onWorker(std::move(measure));
     co_return co_await measuring;
@@ -304,10 +317,12 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
         if (!incoming || incoming->transferId != transferId || (peer && incoming->peerId != peer->id))
             continue;
         incoming->state = TransferState::cancelled;
+        std::vector<QString> unfinished;
         for (const auto& file : incoming->files) {
             if (!file.done && !_confirming.contains(&file))
-                _links.inbox->discard(incoming->peerId, incoming->transferId, file.id);
+                unfinished.push_back(file.id);
         }
+        _links.inbox->discardAll(incoming->peerId, incoming->transferId, std::move(unfinished));
         if (incoming->fileListHolds == 0)
             incoming->letGoOfFiles();
         _transfers.noteChanged(incoming);
