@@ -1,5 +1,5 @@
-// The library view against a fake phone over HTTPS on loopback: offscreen, Qt Quick's software
-// renderer, the basic render loop.
+// The library view against a fake phone over HTTPS on loopback, in a process of its own as a
+// real phone would be: offscreen, Qt Quick's software renderer, the basic render loop.
 // 1. A phone folder of 10,000 entries: time from opening it to the first frame that shows its
 //    grid, and the longest stretch the event loop was blocked meanwhile.
 // 2. A grid of 2,000 pictures scrolled from top to bottom while their thumbnails arrive: frame
@@ -10,7 +10,6 @@
 #include "frame_figures.h"
 
 #include "core/controller/dorvo.h"
-#include "core/files/shared_roots.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
 #include "support/screens.h"
@@ -23,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -103,8 +103,23 @@ struct LoopWatch {
 };
 } // namespace
 
+// The phone's side: shares `camera`, pairs with `code` and serves until it is killed.
+int runPhone(const QString& camera, const QString& code)
+{
+    FakePhone phone;
+    QCoro::waitFor(phone.start());
+    phone.share({camera});
+    if (const auto paired = settle(phone.pair(code)); paired.error)
+        qFatal("pairing failed: %s", paired.describe().constData());
+    return QCoreApplication::exec();
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && QByteArray(argv[1]) == "--phone") {
+        QCoreApplication phoneApp(argc, argv);
+        return runPhone(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     qputenv("QSG_RENDER_LOOP", "basic");
@@ -119,15 +134,12 @@ int main(int argc, char** argv)
     Dorvo::configureInstance(testConfig(data.path()));
     Dorvo::I().sharedRoots = &DesktopSettings::I().sharedRoots();
     QCoro::waitFor(Dorvo::I().start());
-    SharedRoots phoneRoots;
-    phoneRoots.restore(true, QStringList{camera});
-    FakePhone phone;
-    QCoro::waitFor(phone.start());
-    phone.controller().sharedRoots = &phoneRoots;
-    if (const auto paired = settle(phone.pair(Dorvo::I().pairingCode())); paired.error)
-        qFatal("pairing failed: %s", paired.describe().constData());
-    const auto phoneOnPc = Dorvo::I().peers().at(phone.me().id);
-    settle(Dorvo::I().hello(phoneOnPc));
+    QProcess phone;
+    phone.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    phone.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--phone"), camera, Dorvo::I().pairingCode()});
+    if (!QTest::qWaitFor([] { return !Dorvo::I().peers().empty(); }, 20000))
+        qFatal("the phone did not pair");
+    settle(Dorvo::I().hello(Dorvo::I().peers().begin()->second));
 
     DesktopSettings::I().setProView(true);
     QQuickView view;
@@ -201,5 +213,7 @@ int main(int argc, char** argv)
     std::printf("2,000 pictures scrolled top to bottom in %d s (%.0f px):\n", seconds, bottom);
     printFrames("frame (animate to swap)", work);
     std::printf("event loop blocked at most %lld ms; peak RSS %.0f MiB\n", watch.longest, peakRssMiB());
+    phone.kill();
+    phone.waitForFinished(2000);
     return 0;
 }

@@ -42,20 +42,12 @@ Item {
     }
 
     // The tear line across the width.
-    Row {
+    TearLine {
         visible: !tile.folder
-        y: tile.height - tile.e * 0.16 - 1
         x: 4
-        spacing: 4
-        Repeater {
-            model: Math.max(0, Math.floor((tile.width - 8) / 8))
-            Rectangle {
-                width: 4
-                height: 2
-                radius: 1
-                color: Theme.background
-                opacity: 0.45
-            }
-        }
+        y: tile.height - tile.e * 0.16 - 1
+        width: Math.max(0, tile.width - 8)
+        color: Theme.background
+        opacity: 0.45
     }
 }
