@@ -113,6 +113,9 @@ private Q_SLOTS:
         QCOMPARE(phone()->statusText(), QStringLiteral("2 places"));
         QCOMPARE(pc()->places()->count(), 2); // the inbox and the shared folder
         QCOMPARE(pc()->places()->places().front().id, QStringLiteral("dorvo"));
+        // Only this PC's list ends with the card that adds a shared folder.
+        QTRY_VERIFY(named(pane(0), "addFolder") && named(pane(0), "addFolder")->isVisible());
+        QVERIFY(!named(pane(1), "addFolder") || !named(pane(1), "addFolder")->isVisible());
         QTest::qWait(300);
         grab(QStringLiteral("library-places.png"));
     }

@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -570,6 +568,8 @@ Item {
                             onDropped: drop => pane.dropInto(drop, place.placeId, "")
                         }
                     }
+                    // Not a bound component (no pragma in this file): Qt 6.4's ListView cannot
+                    // make a bound footer ("outside its creation context") and shows none.
                     footer: Item {
                         width: placeList.width
                         height: pane.browser.local ? 74 : 0
