@@ -377,13 +377,19 @@ Item {
                         }
                     }
                     ListView {
+                        id: crumbList
                         objectName: "crumbs"
                         visible: !pane.browser.atHome || pane.browser.searching
                         Layout.fillWidth: true
                         Layout.preferredHeight: 16
                         orientation: ListView.Horizontal
                         clip: true
+                        interactive: crumbList.contentWidth > crumbList.width
                         model: pane.browser.crumbs
+                        // A trail too long for the header keeps the folder shown in view (once
+                        // the view has laid its crumbs out).
+                        onContentWidthChanged: Qt.callLater(crumbList.positionViewAtEnd)
+                        onWidthChanged: Qt.callLater(crumbList.positionViewAtEnd)
                         delegate: Text {
                             id: crumb
                             required property int index
