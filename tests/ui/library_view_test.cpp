@@ -278,6 +278,31 @@ private Q_SLOTS:
         QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(), QStringLiteral("Sending to This PC"));
     }
 
+    // Send from the phone's action bar: this PC's column asks for a folder, "Here" in the folder
+    // opened there has the phone send the file into it.
+    void sendCarriesToAFolderChosenOnTheOtherSide()
+    {
+        openCamera();
+        click(named(cell(pane(1), QStringLiteral("list.txt")), "rowTab"));
+        QTRY_VERIFY(named(pane(1), "barSend")->isVisible());
+        click(named(pane(1), "barSend"));
+        auto* banner = named(pane(0), "carryBanner");
+        QTRY_VERIFY(banner->isVisible());
+        QVERIFY(!named(pane(1), "carryBanner")->isVisible());
+        const auto bannerText = [banner] { return named(banner, "bannerText")->property("text").toString(); };
+        QCOMPARE(bannerText(), QStringLiteral("Open the folder you want"));
+
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Landing")));
+        click(cell(pane(0), QStringLiteral("Landing")));
+        QTRY_COMPARE(bannerText(), QStringLiteral("Send 1 here"));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-carry.png"));
+        click(named(banner, "landHere"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(_pcShared + QStringLiteral("/Landing/list.txt")), 20000);
+        QTRY_VERIFY(!banner->isVisible());
+    }
+
     void newFolderThroughTheNameDialog()
     {
         click(placeCard(pane(0), 1));
