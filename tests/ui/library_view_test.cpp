@@ -344,6 +344,33 @@ private Q_SLOTS:
         QTRY_VERIFY(!listed());
     }
 
+    // A row of this PC dragged onto the dock's bin goes to the Trash at once, without asking.
+    void dropOnTheBinDeletesAtOnce()
+    {
+        writeFile(_pcShared + QStringLiteral("/old.log"), "old");
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("old.log")));
+        const QPoint from = centreOf(cell(pane(0), QStringLiteral("old.log")));
+        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 6; ++step) {
+            move(from + QPoint(0, 20 * step), Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        auto* bin = named(home(), "dockBin");
+        QTRY_VERIFY(bin && bin->isVisible());
+        const QPoint at = from + QPoint(0, 120);
+        for (int step = 1; step <= 8; ++step) {
+            move(at + (centreOf(bin) - at) * step / 8, Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(bin));
+        QTRY_VERIFY(!QFile::exists(_pcShared + QStringLiteral("/old.log")));
+        QVERIFY(QFile::exists(_xdg.filePath(QStringLiteral("Trash/files/old.log"))));
+        QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(),
+                     QStringLiteral("Moved to the Bin"));
+        QVERIFY(!dialogItem("confirmTitle") || !dialogItem("confirmTitle")->isVisible());
+    }
+
     void cleanupTestCase()
     {
         DesktopSettings::I().setProView(false);
