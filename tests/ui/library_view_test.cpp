@@ -303,6 +303,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!banner->isVisible());
     }
 
+    // Pulling the list down past its top by more than 64 pixels lists the folder again.
+    void pullToRefresh()
+    {
+        openCamera();
+        auto* rows = named(pane(1), "entryRows");
+        const int listedBefore = _phone->receivedCount("GET /v1/fs/list");
+        const QPoint from = rows->mapToScene(QPointF(rows->width() / 2, rows->height() - 40)).toPoint();
+        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 15; ++step) {
+            move(from + QPoint(0, 12 * step), Qt::LeftButton);
+            QTest::qWait(16);
+        }
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, from + QPoint(0, 180));
+        QTRY_VERIFY(_phone->receivedCount("GET /v1/fs/list") > listedBefore);
+        QTRY_VERIFY(phone()->hereLoaded());
+        QVERIFY(cell(pane(1), QStringLiteral("list.txt")));
+    }
+
     void newFolderThroughTheNameDialog()
     {
         click(placeCard(pane(0), 1));
