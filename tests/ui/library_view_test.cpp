@@ -367,6 +367,7 @@ private Q_SLOTS:
     {
         writeFile(_pcShared + QStringLiteral("/old.log"), "old");
         click(placeCard(pane(0), 1));
+        pc()->reloadAll(); // the folder may have been listed before the file was written
         QTRY_VERIFY(cell(pane(0), QStringLiteral("old.log")));
         const QPoint from = centreOf(cell(pane(0), QStringLiteral("old.log")));
         QTest::mousePress(&_view, Qt::LeftButton, {}, from);
