@@ -321,6 +321,27 @@ private Q_SLOTS:
         QVERIFY(cell(pane(1), QStringLiteral("list.txt")));
     }
 
+    // A folder dropped into once stays in the dock: the next drag can be dropped on it there.
+    void aFolderDroppedIntoStaysInTheDock()
+    {
+        openCamera();
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Landing")));
+        pressAndMove(centreOf(cell(pane(1), QStringLiteral("clip.mp4"))), centreOf(cell(pane(0), QStringLiteral("Landing"))));
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(cell(pane(0), QStringLiteral("Landing"))));
+        const QDir landing(_pcShared + QStringLiteral("/Landing"));
+        QTRY_VERIFY_WITH_TIMEOUT(landing.exists(QStringLiteral("clip.mp4")), 20000);
+        const auto landed = landing.entryList(QDir::Files).size();
+
+        const QPoint from = centreOf(cell(pane(1), QStringLiteral("list.txt")));
+        pressAndMove(from, from - QPoint(0, 60), 6);
+        QQuickItem* recent = nullptr;
+        QTRY_VERIFY((recent = named(home(), "dockFolder")) && recent->isVisible());
+        moveHeld(from - QPoint(0, 60), centreOf(recent));
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(recent));
+        QTRY_COMPARE_WITH_TIMEOUT(landing.entryList(QDir::Files).size(), landed + 1, 20000);
+    }
+
     void newFolderThroughTheNameDialog()
     {
         click(placeCard(pane(0), 1));
@@ -370,18 +391,10 @@ private Q_SLOTS:
         pc()->reloadAll(); // the folder may have been listed before the file was written
         QTRY_VERIFY(cell(pane(0), QStringLiteral("old.log")));
         const QPoint from = centreOf(cell(pane(0), QStringLiteral("old.log")));
-        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
-        for (int step = 1; step <= 6; ++step) {
-            move(from + QPoint(0, 20 * step), Qt::LeftButton);
-            QTest::qWait(20);
-        }
+        pressAndMove(from, from + QPoint(0, 120), 6);
         auto* bin = named(home(), "dockBin");
         QTRY_VERIFY(bin && bin->isVisible());
-        const QPoint at = from + QPoint(0, 120);
-        for (int step = 1; step <= 8; ++step) {
-            move(at + (centreOf(bin) - at) * step / 8, Qt::LeftButton);
-            QTest::qWait(20);
-        }
+        moveHeld(from + QPoint(0, 120), centreOf(bin));
         QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(bin));
         QTRY_VERIFY(!QFile::exists(_pcShared + QStringLiteral("/old.log")));
         QVERIFY(QFile::exists(_xdg.filePath(QStringLiteral("Trash/files/old.log"))));
@@ -477,6 +490,20 @@ private:
     }
 
     // Moves the pointer to `at` with these buttons held.
+    // Presses at `from` and moves the pressed pointer to `to` in `steps` steps; no release.
+    void pressAndMove(QPoint from, QPoint to, int steps = 12)
+    {
+        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
+        moveHeld(from, to, steps);
+    }
+    void moveHeld(QPoint from, QPoint to, int steps = 8)
+    {
+        for (int step = 1; step <= steps; ++step) {
+            move(from + (to - from) * step / steps, Qt::LeftButton);
+            QTest::qWait(20);
+        }
+    }
+
     void move(QPoint at, Qt::MouseButtons buttons = Qt::NoButton)
     {
         QMouseEvent event(QEvent::MouseMove, QPointF(at), _view.mapToGlobal(QPointF(at)), Qt::NoButton, buttons, Qt::NoModifier);
