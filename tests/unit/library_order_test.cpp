@@ -4,6 +4,7 @@
 #include "ui/library/dropped_files.h"
 #include "ui/library/entry_order.h"
 #include "ui/library/entry_values.h"
+#include "ui/library/library_thumbs.h"
 #include "ui/models/entry_list_model.h"
 #include "ui/models/place_list_model.h"
 
@@ -297,6 +298,27 @@ private Q_SLOTS:
         QCOMPARE(read("report (2).pdf"), QByteArray("second"));
         QCOMPARE(read("photos (1)/inner/a.jpg"), QByteArray("picture"));
         QVERIFY(!QFile::exists(into.filePath(QStringLiteral("gone.txt"))));
+    }
+
+    // Grid previews come cropped to the middle of the requested square, corners cut round.
+    void previewsAreCroppedAndRounded()
+    {
+        QImage wide(300, 200, QImage::Format_RGB32);
+        wide.fill(Qt::red);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 50; ++x)
+                wide.setPixel(x, y, qRgb(0, 0, 255)); // the left edge, cropped away
+        const auto square = LibraryThumbs::shaped(wide, QSize(200, 200), 0);
+        QCOMPARE(square.size(), QSize(200, 200));
+        QCOMPARE(square.pixel(0, 100), qRgb(255, 0, 0));
+        const auto rounded = LibraryThumbs::shaped(wide, QSize(200, 200), 0.1);
+        QCOMPARE(rounded.size(), QSize(200, 200));
+        QCOMPARE(qAlpha(rounded.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(rounded.pixel(199, 199)), 0);
+        QCOMPARE(qAlpha(rounded.pixel(100, 0)), 255);
+        QCOMPARE(qAlpha(rounded.pixel(100, 100)), 255);
+        QVERIFY(LibraryThumbs::shaped(QImage(), QSize(10, 10), 0.1).isNull());
+        QCOMPARE(LibraryThumbs::shaped(wide, QSize(), 0.1).size(), wide.size()); // no size asked: as decoded
     }
 };
 

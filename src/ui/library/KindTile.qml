@@ -10,10 +10,12 @@ Item {
 
     property string name
     property bool folder: false
+    property real radius: 0
     readonly property real e: Math.min(width, height)
 
     Rectangle {
         anchors.fill: parent
+        radius: tile.radius
         color: tile.folder ? Theme.raised : Theme.kindColor(tile.name)
     }
 

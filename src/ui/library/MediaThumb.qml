@@ -2,7 +2,7 @@ import QtQuick
 import Dorvo
 
 // The preview of a file in a grid cell: its KindTile, and over it the picture once it came,
-// fading in over 220 ms, clipped to rounded corners. Videos get a play badge.
+// fading in over 220 ms, with rounded corners. Videos get a play badge.
 Item {
     id: thumb
 
@@ -23,6 +23,7 @@ Item {
 
         KindTile {
             anchors.fill: parent
+            radius: thumb.radius
             name: thumb.name
             folder: thumb.folder
             visible: picture.status !== Image.Ready || picture.opacity < 1
@@ -30,6 +31,7 @@ Item {
 
         Rectangle {
             anchors.fill: parent
+            radius: thumb.radius
             color: Theme.background
             opacity: picture.opacity
             visible: picture.status === Image.Ready
@@ -39,7 +41,8 @@ Item {
             id: picture
             objectName: "preview"
             anchors.fill: parent
-            source: thumb.source
+            // The provider cuts the corners round: a clip here would be square.
+            source: thumb.source === "" ? "" : thumb.source + "/r" + (thumb.radius / Math.max(1, thumb.width)).toFixed(4)
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QBuffer>
 
 namespace dorvo {
@@ -17,8 +18,8 @@ namespace {
 // loader thread asks for the texture.
 class ThumbResponse : public QQuickImageResponse {
 public:
-    ThumbResponse(QString peerId, RemoteEntry entry, int edge, QSize requested)
-        : _requested(requested)
+    ThumbResponse(QString peerId, RemoteEntry entry, int edge, QSize requested, double rounding)
+        : _requested(requested), _rounding(rounding)
     {
         moveToThread(QCoreApplication::instance()->thread());
         QMetaObject::invokeMethod(this, [this, peerId = std::move(peerId), entry = std::move(entry), edge] {
@@ -33,7 +34,7 @@ public:
         QImageReader reader(&buffer);
         if (_requested.isValid() && reader.size().isValid())
             reader.setScaledSize(reader.size().scaled(_requested, Qt::KeepAspectRatioByExpanding));
-        return QQuickTextureFactory::textureFactoryForImage(reader.read());
+        return QQuickTextureFactory::textureFactoryForImage(LibraryThumbs::shaped(reader.read(), _requested, _rounding));
     }
 
     QString errorString() const override { return _error; }
@@ -66,6 +67,7 @@ private:
     }
 
     QSize _requested;
+    double _rounding;
     QByteArray _bytes;
     QString _error;
 };
@@ -80,14 +82,37 @@ QString LibraryThumbs::sourceId(const QString& peerId, const RemoteEntry& entry,
     return QString::fromLatin1(QByteArray::fromStdString(id.dump()).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
+QImage LibraryThumbs::shaped(QImage picture, QSize requested, double rounding)
+{
+    if (picture.isNull() || !requested.isValid())
+        return picture;
+    const QSize size = requested.boundedTo(picture.size());
+    picture = picture.copy(QRect(QPoint((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2), size));
+    if (rounding <= 0)
+        return picture;
+    QImage rounded(size, QImage::Format_ARGB32_Premultiplied);
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(picture);
+    const double radius = rounding * size.width();
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+    return rounded;
+}
+
 QQuickImageResponse* LibraryThumbs::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
+    // The base64url of the id holds no "/": whatever follows one is the rounding.
+    const auto cut = id.lastIndexOf(QLatin1Char('/'));
+    const double rounding = cut >= 0 && id.mid(cut + 1).startsWith(QLatin1Char('r')) ? id.mid(cut + 2).toDouble() : 0;
+    const QString entryId = cut >= 0 ? id.left(cut) : id;
     try {
-        const auto json = Json::parse(QByteArray::fromBase64(id.toLatin1(), QByteArray::Base64UrlEncoding).toStdString());
+        const auto json = Json::parse(QByteArray::fromBase64(entryId.toLatin1(), QByteArray::Base64UrlEncoding).toStdString());
         return new ThumbResponse(requireText(json, "device"), RemoteEntry::fromJson(json), int(requireInteger(json, "edge")),
-                                 requestedSize);
+                                 requestedSize, rounding);
     } catch (const std::exception&) {
-        return new ThumbResponse({}, {}, 0, requestedSize); // finishes without a picture
+        return new ThumbResponse({}, {}, 0, requestedSize, 0); // finishes without a picture
     }
 }
 
