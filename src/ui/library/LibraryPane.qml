@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -388,8 +390,13 @@ Item {
                         model: pane.browser.crumbs
                         // A trail too long for the header keeps the folder shown in view (once
                         // the view has laid its crumbs out).
-                        onContentWidthChanged: Qt.callLater(crumbList.positionViewAtEnd)
-                        onWidthChanged: Qt.callLater(crumbList.positionViewAtEnd)
+                        onContentWidthChanged: toTrailEnd.restart()
+                        onWidthChanged: toTrailEnd.restart()
+                        Timer {
+                            id: toTrailEnd
+                            interval: 0
+                            onTriggered: crumbList.positionViewAtEnd()
+                        }
                         delegate: Text {
                             id: crumb
                             required property int index
@@ -544,46 +551,52 @@ Item {
                     text: "Add a folder and it will show up on both devices."
                 }
 
-                ListView {
+                // A column rather than a list view with a footer: Qt 6.4's views cannot make a
+                // bound footer ("outside its creation context") and show none. Places are few.
+                Flickable {
                     id: placeList
                     objectName: "places"
                     anchors.fill: parent
                     anchors.margins: 14
                     visible: pane.browser.rootsError === "" && pane.browser.rootsLoaded
-                    spacing: 10
+                    contentHeight: placeColumn.height
+                    boundsBehavior: Flickable.StopAtBounds
                     clip: true
-                    model: pane.browser.places
-                    delegate: PlaceCard {
-                        id: place
-                        required property int index
-                        required property var model
-                        readonly property string placeId: place.model.placeId
-                        name: place.model.name
-                        mark: place.model.mark
-                        tint: place.model.tint
-                        removable: place.model.removable
+
+                    Column {
+                        id: placeColumn
                         width: placeList.width
-                        hot: pane.dropHighlight === place.placeId + "/"
-                        onTapped: pane.browser.goPlace(place.index)
-                        onRemoveRequested: pane.browser.removePlace(place.index)
-                        DropArea {
-                            anchors.fill: parent
-                            keys: ["dorvo/entries"]
-                            onEntered: drag => pane.enterDrop(drag, place.placeId, "")
-                            onExited: pane.leaveDrop(place.placeId, "")
-                            onDropped: drop => pane.dropInto(drop, place.placeId, "")
+                        spacing: 10
+
+                        Repeater {
+                            model: pane.browser.places
+                            delegate: PlaceCard {
+                                id: place
+                                required property int index
+                                required property var model
+                                readonly property string placeId: place.model.placeId
+                                name: place.model.name
+                                mark: place.model.mark
+                                tint: place.model.tint
+                                removable: place.model.removable
+                                width: placeColumn.width
+                                hot: pane.dropHighlight === place.placeId + "/"
+                                onTapped: pane.browser.goPlace(place.index)
+                                onRemoveRequested: pane.browser.removePlace(place.index)
+                                DropArea {
+                                    anchors.fill: parent
+                                    keys: ["dorvo/entries"]
+                                    onEntered: drag => pane.enterDrop(drag, place.placeId, "")
+                                    onExited: pane.leaveDrop(place.placeId, "")
+                                    onDropped: drop => pane.dropInto(drop, place.placeId, "")
+                                }
+                            }
                         }
-                    }
-                    // Not a bound component (no pragma in this file): Qt 6.4's ListView cannot
-                    // make a bound footer ("outside its creation context") and shows none.
-                    footer: Item {
-                        width: placeList.width
-                        height: pane.browser.local ? 74 : 0
+
                         PlaceCard {
                             objectName: "addFolder"
                             visible: pane.browser.local
-                            y: 10
-                            width: parent.width
+                            width: placeColumn.width
                             adding: true
                             name: "Add a folder"
                             onTapped: folderPicker.open()
