@@ -6,11 +6,13 @@
 #include "core/controller/dorvo.h"
 #include "core/files/library.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
-#include <QBuffer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace dorvo {
 namespace {
@@ -90,15 +92,25 @@ QImage LibraryThumbs::shaped(QImage picture, QSize requested, double rounding)
     picture = picture.copy(QRect(QPoint((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2), size));
     if (rounding <= 0)
         return picture;
-    QImage rounded(size, QImage::Format_ARGB32_Premultiplied);
-    rounded.fill(Qt::transparent);
-    QPainter painter(&rounded);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(picture);
-    const double radius = rounding * size.width();
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-    return rounded;
+    // Only the four corner squares change: each pixel there keeps the share of it that lies
+    // inside the quarter circle (one sample at its middle, softened over a pixel).
+    picture = std::move(picture).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int radius = std::min({int(std::lround(rounding * size.width())), size.width() / 2, size.height() / 2});
+    for (int dy = 0; dy < radius; ++dy) {
+        for (int dx = 0; dx < radius; ++dx) {
+            const double distance = std::hypot(radius - dx - 0.5, radius - dy - 0.5);
+            const double coverage = std::clamp(radius - distance + 0.5, 0.0, 1.0);
+            if (coverage >= 1)
+                continue;
+            for (const QPoint at : {QPoint(dx, dy), QPoint(size.width() - 1 - dx, dy), QPoint(dx, size.height() - 1 - dy),
+                                    QPoint(size.width() - 1 - dx, size.height() - 1 - dy)}) {
+                auto* pixel = reinterpret_cast<QRgb*>(picture.scanLine(at.y())) + at.x();
+                *pixel = qRgba(int(qRed(*pixel) * coverage), int(qGreen(*pixel) * coverage),
+                               int(qBlue(*pixel) * coverage), int(qAlpha(*pixel) * coverage));
+            }
+        }
+    }
+    return picture;
 }
 
 QQuickImageResponse* LibraryThumbs::requestImageResponse(const QString& id, const QSize& requestedSize)
