@@ -33,11 +33,16 @@ Item {
                 browser.pulled()
         }
         delegate: EntryCell {
+            id: rowCell
             width: rowList.width
             height: browser.withLocation ? 72 : 64
             pane: browser.pane
             view: 0
             selecting: browser.pane.selecting
+            EntryRowFace {
+                anchors.fill: parent
+                cell: rowCell
+            }
         }
     }
 
@@ -63,11 +68,17 @@ Item {
                 browser.pulled()
         }
         delegate: EntryCell {
+            id: tileCell
             width: grid.cellWidth
             height: grid.cellHeight
             pane: browser.pane
             view: browser.view
             selecting: browser.pane.selecting
+            EntryTileFace {
+                anchors.fill: parent
+                anchors.margins: 4
+                cell: tileCell
+            }
         }
     }
 }
