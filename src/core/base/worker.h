@@ -52,4 +52,15 @@ QCoro::Task<Result> onWorker(Work work)
     co_return co_await running;
 }
 
+// Light work at once on the caller's thread; heavy work on the global pool, as onWorker.
+template<typename Work, typename Result = std::invoke_result_t<Work>>
+    requires(!std::is_void_v<Result>)
+QCoro::Task<Result> onWorkerWhen(bool heavy, Work work)
+{
+    if (!heavy)
+        co_return work();
+    auto running = onWorker(std::move(work));
+    co_return co_await running;
+}
+
 } // namespace dorvo

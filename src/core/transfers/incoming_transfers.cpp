@@ -60,13 +60,13 @@ std::vector<TransferFile> offeredFiles(const Json& body)
                                        .path = std::nullopt});
     return offered;
 }
+
 // The offer's files; many are read on a worker (each name is cleaned there).
 QCoro::Task<std::vector<TransferFile>> filesOf(std::shared_ptr<const Json> body)
 {
     const auto files = body->find("files");
-    if (files == body->end() || !files->is_array() || files->size() <= Inbox::manyParts)
-        co_return offeredFiles(*body);
-    auto reading = onWorker([body] { return offeredFiles(*body); });
+    const bool many = files != body->end() && files->is_array() && files->size() > Inbox::manyParts;
+    auto reading = onWorkerWhen(many, [body] { return offeredFiles(*body); });
     co_return co_await reading;
 }
 } // namespace
@@ -163,9 +163,7 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         return lengths;
     };
     // A few files are looked up at once; many would hold up every other request.
-    if (transfer->files.size() <= Inbox::manyParts)
-        co_return measure();
-    auto measuring = onWorker(std::move(measure));
+    auto measuring = onWorkerWhen(transfer->files.size() > Inbox::manyParts, std::move(measure));
     co_return co_await measuring;
 }
 
