@@ -174,6 +174,7 @@ private Q_SLOTS:
 
         model.setEntries(entriesNamed({"a", "b", "c", "d"}));
         QCOMPARE(shownNames(model), list({"a", "b", "c", "d"}));
+        QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/c")), 2);
         const QPersistentModelIndex c = model.index(2);
 
         auto next = entriesNamed({"d", "c", "e", "a"});
@@ -192,6 +193,26 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 0);
         model.setEntries({});
         QCOMPARE(model.count(), 0);
+        QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/c")), -1);
+    }
+
+    // Another folder replaces every row, even rows with the same keys, and is looked up anew.
+    void anotherFolderReplacesEveryRow()
+    {
+        EntryListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setEntries(entriesNamed({"a", "b"}));
+        QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/b")), 1);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy counted(&model, &EntryListModel::countChanged);
+        model.replaceAll(entriesNamed({"b", "c", "d"}));
+        QCOMPARE(shownNames(model), list({"b", "c", "d"}));
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/b")), 0);
+        QCOMPARE(model.rowOf(QStringLiteral("pics/Camera/a")), -1);
     }
 
     void selectionTouchesOnlyItsRows()

@@ -2,23 +2,11 @@
 
 #include "ui/common/theme.h"
 
-
 #include <algorithm>
 #include <array>
 
 namespace dorvo {
 namespace {
-int compareNames(const RemoteEntry& a, const RemoteEntry& b)
-{
-    return QString::compare(a.name.toLower(), b.name.toLower(), Qt::CaseSensitive);
-}
-
-template<typename T>
-int threeWay(const T& a, const T& b)
-{
-    return a < b ? -1 : b < a ? 1 : 0;
-}
-
 // An entry without a time sorts as the start of year 0 (0000-01-01 UTC, proleptic Gregorian).
 constexpr qint64 yearZeroMs = -62167219200000;
 
@@ -29,20 +17,53 @@ qint64 sortTime(const RemoteEntry& entry)
     return std::chrono::duration_cast<std::chrono::milliseconds>(entry.modified->time_since_epoch()).count();
 }
 
-int primary(EntrySort sort, const RemoteEntry& a, const RemoteEntry& b)
+template<typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// What an entry is sorted by, worked out once per entry rather than at every comparison:
+// lowering a name allocates, and a sort of n entries compares n log n times.
+struct SortKey {
+    const RemoteEntry* entry;
+    QString lowered;
+    qint64 time;
+    int kind;
+
+    explicit SortKey(const RemoteEntry& e)
+        : entry(&e)
+        , lowered(e.name.toLower())
+        , time(sortTime(e))
+        , kind(int(kindOf(e.name)))
+    {
+    }
+};
+
+int primary(EntrySort sort, const SortKey& a, const SortKey& b)
 {
     switch (sort) {
     case EntrySort::name:
-        return compareNames(a, b);
+        return QString::compare(a.lowered, b.lowered, Qt::CaseSensitive);
     case EntrySort::date:
-        return threeWay(sortTime(a), sortTime(b));
+        return threeWay(a.time, b.time);
     case EntrySort::size:
-        return threeWay(a.size, b.size);
+        return threeWay(a.entry->size, b.entry->size);
     case EntrySort::type:
         // Folders take the kind of their name here, like files.
-        return threeWay(int(kindOf(a.name)), int(kindOf(b.name)));
+        return threeWay(a.kind, b.kind);
     }
     return 0;
+}
+
+int compareKeys(const Arrangement& arrangement, const SortKey& a, const SortKey& b)
+{
+    if (arrangement.filter == Pick::all && arrangement.sort != EntrySort::type && a.entry->folder != b.entry->folder)
+        return a.entry->folder ? -1 : 1;
+    int result = primary(arrangement.sort, a, b);
+    if (!arrangement.ascending)
+        result = -result;
+    return result != 0 ? result : QString::compare(a.lowered, b.lowered, Qt::CaseSensitive);
 }
 } // namespace
 
@@ -63,25 +84,20 @@ bool matches(Pick filter, const RemoteEntry& entry)
     return filter == Pick::all || pickOf(entry) == filter;
 }
 
-int compareEntries(const Arrangement& arrangement, const RemoteEntry& a, const RemoteEntry& b)
-{
-    if (arrangement.filter == Pick::all && arrangement.sort != EntrySort::type && a.folder != b.folder)
-        return a.folder ? -1 : 1;
-    int result = primary(arrangement.sort, a, b);
-    if (!arrangement.ascending)
-        result = -result;
-    return result != 0 ? result : compareNames(a, b);
-}
-
 std::vector<RemoteEntry> arranged(const Arrangement& arrangement, const std::vector<RemoteEntry>& listing)
 {
+    std::vector<SortKey> keys;
+    keys.reserve(listing.size());
+    for (const auto& entry : listing) {
+        if (matches(arrangement.filter, entry))
+            keys.emplace_back(entry);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [&](const SortKey& a, const SortKey& b) { return compareKeys(arrangement, a, b) < 0; });
     std::vector<RemoteEntry> shown;
-    shown.reserve(listing.size());
-    std::copy_if(listing.begin(), listing.end(), std::back_inserter(shown),
-                 [&](const RemoteEntry& entry) { return matches(arrangement.filter, entry); });
-    std::stable_sort(shown.begin(), shown.end(), [&](const RemoteEntry& a, const RemoteEntry& b) {
-        return compareEntries(arrangement, a, b) < 0;
-    });
+    shown.reserve(keys.size());
+    for (const auto& key : keys)
+        shown.push_back(*key.entry);
     return shown;
 }
 

@@ -27,9 +27,8 @@ QString pickLabel(Pick pick);
 // The pick an entry falls under when kinds are counted: folders, or the pick of its kind.
 Pick pickOf(const RemoteEntry& entry);
 bool matches(Pick filter, const RemoteEntry& entry);
-// Negative, zero or positive as `a` goes before, with or after `b`.
-int compareEntries(const Arrangement& arrangement, const RemoteEntry& a, const RemoteEntry& b);
-// The entries that pass the filter, sorted.
+// The entries that pass the filter, sorted: folders first unless sorted by type or filtered, then
+// by the sort, then by name ignoring case.
 std::vector<RemoteEntry> arranged(const Arrangement& arrangement, const std::vector<RemoteEntry>& listing);
 // The direction a sort starts in when it is chosen: up for name and type, down for date and size.
 bool startsAscending(EntrySort sort);

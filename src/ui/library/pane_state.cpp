@@ -222,10 +222,20 @@ void LibraryPaneState::chooseSort(int sort)
     Q_EMIT arrangeChanged();
 }
 
-void LibraryPaneState::_rearrange()
+std::vector<RemoteEntry> LibraryPaneState::_arrangedHere() const
 {
     const auto found = _listings.constFind(_trail.back().key());
-    _entries.setEntries(found == _listings.cend() ? std::vector<RemoteEntry>{} : arranged(_arrangement, *found));
+    return found == _listings.cend() ? std::vector<RemoteEntry>{} : arranged(_arrangement, *found);
+}
+
+void LibraryPaneState::_rearrange()
+{
+    _entries.setEntries(_arrangedHere());
+}
+
+void LibraryPaneState::_showFolder()
+{
+    _entries.replaceAll(_arrangedHere());
 }
 
 // ---- Loading ----
@@ -313,7 +323,7 @@ void LibraryPaneState::_go(Spot spot)
     clearSelection();
     _arrangement.filter = Pick::all;
     _trail.push_back(std::move(spot));
-    _rearrange();
+    _showFolder();
     Q_EMIT arrangeChanged();
     Q_EMIT trailChanged();
     Q_EMIT listingChanged();
@@ -351,7 +361,7 @@ void LibraryPaneState::_leaveToCrumb(size_t keep)
     clearSelection();
     _arrangement.filter = Pick::all;
     _trail.resize(keep);
-    _rearrange();
+    _showFolder();
     Q_EMIT arrangeChanged();
     Q_EMIT trailChanged();
     Q_EMIT listingChanged();
@@ -380,7 +390,7 @@ void LibraryPaneState::reset()
     _roots.reset();
     _places.setPlaces({}, local());
     exitSearch();
-    _rearrange();
+    _showFolder();
     Q_EMIT peekEnded();
     Q_EMIT arrangeChanged();
     Q_EMIT trailChanged();

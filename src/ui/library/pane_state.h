@@ -215,7 +215,11 @@ private:
     void _load(const Spot& spot, bool force);
     void _go(Spot spot);
     void _leaveToCrumb(size_t keep);
+    std::vector<RemoteEntry> _arrangedHere() const;
+    // The same folder arranged anew or listed again: rows are kept where they can be.
     void _rearrange();
+    // Another folder on show: nothing of the last one is kept.
+    void _showFolder();
     void _showResults();
     void _searchNow(const QString& text);
     void _setSelection(std::vector<RemoteEntry> selection);

@@ -97,11 +97,16 @@ void EntryListModel::setDevice(const QString& peerId)
 
 int EntryListModel::rowOf(const QString& key) const
 {
+    _index();
     return _rowOfKey.value(key, -1);
 }
 
-void EntryListModel::setEntries(const std::vector<RemoteEntry>& entries)
+void EntryListModel::setEntries(std::vector<RemoteEntry> entries)
 {
+    if (_rows.empty() || entries.empty()) {
+        replaceAll(std::move(entries));
+        return;
+    }
     const int before = count();
     QSet<QString> keys;
     keys.reserve(qsizetype(entries.size()));
@@ -115,19 +120,40 @@ void EntryListModel::setEntries(const std::vector<RemoteEntry>& entries)
         Q_EMIT countChanged();
 }
 
-void EntryListModel::_index()
+void EntryListModel::replaceAll(std::vector<RemoteEntry> entries)
 {
+    const int before = count();
+    if (!_rows.empty()) {
+        beginRemoveRows(QModelIndex(), 0, count() - 1);
+        _rows.clear();
+        endRemoveRows();
+    }
+    if (!entries.empty()) {
+        beginInsertRows(QModelIndex(), 0, int(entries.size()) - 1);
+        _rows = std::move(entries);
+        endInsertRows();
+    }
+    _rowOfKey.clear();
+    _indexed = false;
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+void EntryListModel::_index() const
+{
+    if (_indexed)
+        return;
     _rowOfKey.clear();
     _rowOfKey.reserve(qsizetype(_rows.size()));
     for (size_t row = 0; row < _rows.size(); ++row)
         _rowOfKey.insert(_rows[row].key(), int(row));
+    _indexed = true;
 }
 
 // Removes, from the end, each run of rows whose keys are not kept.
 void EntryListModel::_removeGone(const QSet<QString>& keep)
 {
     int last = int(_rows.size()) - 1;
-    bool removed = false;
     while (last >= 0) {
         if (keep.contains(_rows[size_t(last)].key())) {
             --last;
@@ -139,11 +165,10 @@ void EntryListModel::_removeGone(const QSet<QString>& keep)
         beginRemoveRows(QModelIndex(), first, last);
         _rows.erase(_rows.begin() + first, _rows.begin() + last + 1);
         endRemoveRows();
-        removed = true;
+        _indexed = false;
         last = first - 1;
     }
-    if (removed || _rowOfKey.size() != qsizetype(_rows.size()))
-        _index();
+    _index();
 }
 
 // Appends the entries not shown yet in one run; `_reorder` then puts them in place.
@@ -184,6 +209,7 @@ void EntryListModel::_reorder(const std::vector<RemoteEntry>& entries)
     for (const auto& entry : entries)
         reordered.push_back(std::move(_rows[size_t(_rowOfKey.value(entry.key()))]));
     _rows = std::move(reordered);
+    _indexed = false;
     _index();
     QModelIndexList newIndexes;
     newIndexes.reserve(oldIndexes.size());

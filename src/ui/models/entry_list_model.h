@@ -51,7 +51,12 @@ public:
     // The row of the entry with this key, or -1.
     int rowOf(const QString& key) const;
 
-    void setEntries(const std::vector<RemoteEntry>& entries);
+    // Brings in a new list of the same folder row by row (see above); an empty model or list is
+    // filled or emptied whole.
+    void setEntries(std::vector<RemoteEntry> entries);
+    // Shows the list of another folder: every row goes and the new ones come in one insertion,
+    // without looking for rows to keep.
+    void replaceAll(std::vector<RemoteEntry> entries);
     // The device the entries are on ("" for this PC), for their preview sources.
     void setDevice(const QString& peerId);
     // `isSelected` tells whether an entry's key is in the selection.
@@ -71,12 +76,15 @@ private:
     void _appendNew(const std::vector<RemoteEntry>& entries);
     void _reorder(const std::vector<RemoteEntry>& entries);
     void _refreshValues(const std::vector<RemoteEntry>& entries);
-    void _index();
+    // Builds the row-of-key index when it is asked for after the rows changed wholesale: a folder
+    // of thousands opens without working out a key per row.
+    void _index() const;
     QString _previewSource(const RemoteEntry& entry, int edge) const;
 
     QString _device;
     std::vector<RemoteEntry> _rows;
-    QHash<QString, int> _rowOfKey;
+    mutable QHash<QString, int> _rowOfKey;
+    mutable bool _indexed = true;
     std::function<bool(const QString&)> _isSelected;
     std::function<QString(const RemoteEntry&)> _locationOf;
 };
