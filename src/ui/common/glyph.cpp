@@ -220,7 +220,7 @@ const QHash<QString, Strokes>& glyphs()
 } // namespace
 
 Glyph::Glyph(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+    : ShownPaintedItem(parent)
 {
     setAntialiasing(true);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/common/shown_painted_item.h"
+
 #include <QColor>
-#include <QQuickPaintedItem>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,7 +13,8 @@ namespace dorvo {
 // "arrow-down", "refresh", "check", "moon", "folder", "move-to-folder", "sweep", "ticket", "update",
 // "power", "apps", "arrow-ne", "download", "computer", "swap", "search", "rows", "tiles", "icons",
 // "bin", "back", "arrow-up", "play".
-class Glyph : public QQuickPaintedItem {
+// The base is named in full: the QML type registrar finds base classes by their full name.
+class Glyph : public dorvo::ShownPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)

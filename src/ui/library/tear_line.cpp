@@ -11,7 +11,7 @@ constexpr qreal dashHeight = 2;
 constexpr qreal dashStep = 8;
 } // namespace
 
-TearLine::TearLine(QQuickItem* parent) : QQuickPaintedItem(parent)
+TearLine::TearLine(QQuickItem* parent) : ShownPaintedItem(parent)
 {
     setAntialiasing(true);
     setImplicitHeight(dashHeight);

@@ -11,6 +11,17 @@ Item {
     Component { id: pillComponent; Pill { label: "Send" } }
     Component { id: dotComponent; StatusDot {} }
     Component { id: modeComponent; ModeSwitch {} }
+    Component {
+        id: hiddenGlyphComponent
+        Rectangle {
+            property alias glyph: icon
+            width: 32
+            height: 32
+            color: "black"
+            visible: false
+            Glyph { id: icon; anchors.fill: parent; name: "square"; color: "red" }
+        }
+    }
 
     TestCase {
         name: "DorvoSwitch"
@@ -94,6 +105,34 @@ Item {
             const big = createTemporaryObject(pillComponent, page, { big: true })
             compare(small.height, 46)
             compare(big.height, 60)
+        }
+    }
+
+    TestCase {
+        name: "Glyph"
+        when: windowShown
+
+        function greenPixels(image) {
+            let count = 0
+            for (let y = 0; y < image.height; ++y) {
+                for (let x = 0; x < image.width; ++x) {
+                    const pixel = image.pixel(x, y)
+                    if (pixel.g > 0.7 && pixel.r < 0.3)
+                        ++count
+                }
+            }
+            return count
+        }
+
+        // Icons are painted only while shown: one that changed while hidden shows its new look.
+        function test_paintedWhenItComesIntoView() {
+            const box = createTemporaryObject(hiddenGlyphComponent, page)
+            waitForRendering(page)
+            box.glyph.color = "lime"
+            waitForRendering(page)
+            box.visible = true
+            waitForRendering(box)
+            verify(greenPixels(grabImage(box)) > 40)
         }
     }
 
