@@ -399,7 +399,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!QFile::exists(_pcShared + QStringLiteral("/old.log")));
         QVERIFY(QFile::exists(_xdg.filePath(QStringLiteral("Trash/files/old.log"))));
         QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(),
-                     QStringLiteral("Moved to the Bin"));
+                     QStringLiteral("Moved to the Trash"));
         QVERIFY(!dialogItem("confirmTitle") || !dialogItem("confirmTitle")->isVisible());
     }
 

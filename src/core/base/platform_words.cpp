@@ -7,6 +7,9 @@ namespace dorvo {
 const PlatformWords platformWords[] = {
     {"Windows kept some of those files", "Some of those files could not go to the Trash"},
     {"Recycle Bin", "Trash"},
+    {"Bin", "Trash"},
+    {"Recycle", "Delete"},
+    {"Moved to the Bin", "Moved to the Trash"},
     {"When Windows starts", "When you sign in"},
     {"Start with Windows", "Start when you sign in"},
     {"Skip the window and wait quietly next to the clock.", "Skip the window and wait quietly in the tray."},

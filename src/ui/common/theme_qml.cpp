@@ -1,6 +1,7 @@
 #include "theme_qml.h"
 
 #include "core/base/format.h"
+#include "core/base/platform_words.h"
 #include "ui/common/theme.h"
 
 #include <algorithm>
@@ -80,6 +81,11 @@ QString QmlTheme::formatSpeed(double bytesPerSecond)
 QString QmlTheme::formatAgo(const QDateTime& at)
 {
     return dorvo::formatAgo(Time(std::chrono::milliseconds(at.toMSecsSinceEpoch())));
+}
+
+QString QmlTheme::words(const QString& windowsText)
+{
+    return localWords(windowsText.toUtf8().constData());
 }
 
 } // namespace dorvo

@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE static QString formatBytes(double bytes);
     Q_INVOKABLE static QString formatSpeed(double bytesPerSecond);
     Q_INVOKABLE static QString formatAgo(const QDateTime& at);
+
+    // A text as this system says it: the Windows words, or the ones of the words table here.
+    Q_INVOKABLE static QString words(const QString& windowsText);
 };
 
 } // namespace dorvo

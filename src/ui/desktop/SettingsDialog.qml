@@ -89,12 +89,12 @@ Popup {
             }
 
             Section {
-                heading: SettingsView.words("When Windows starts")
+                heading: Theme.words("When Windows starts")
 
                 ToggleRow {
                     objectName: "startWithWindows"
                     Layout.fillWidth: true
-                    title: SettingsView.words("Start with Windows")
+                    title: Theme.words("Start with Windows")
                     description: "Dorvo opens when you sign in, so your phone can always reach this PC."
                     value: Settings.startWithWindows
                     action: value => Settings.startWithWindows = value
@@ -105,7 +105,7 @@ Popup {
                     Layout.fillWidth: true
                     indented: true
                     title: "Start in the tray"
-                    description: SettingsView.words("Skip the window and wait quietly next to the clock.")
+                    description: Theme.words("Skip the window and wait quietly next to the clock.")
                     value: Settings.startHidden
                     action: Settings.startWithWindows ? (value => Settings.startHidden = value) : null
                 }
@@ -133,7 +133,7 @@ Popup {
                     objectName: "browse"
                     Layout.fillWidth: true
                     title: "Let phones browse this PC"
-                    description: SettingsView.words("Paired phones can look through the folders below, download, rename and delete. Deleted files go to the Recycle Bin.")
+                    description: Theme.words("Paired phones can look through the folders below, download, rename and delete. Deleted files go to the Recycle Bin.")
                     value: Settings.browse
                     action: value => Settings.browse = value
                 }

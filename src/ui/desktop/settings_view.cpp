@@ -1,7 +1,6 @@
 #include "settings_view.h"
 
 #include "core/base/log.h"
-#include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
 #include "desktop/desktop_tray.h"
@@ -24,11 +23,6 @@ SettingsView::SettingsView(QObject* parent) : QObject(parent)
     _reread();
     connect(&Dorvo::I(), &Dorvo::changed, this, &SettingsView::_reread);
     connect(&DesktopSettings::I(), &DesktopSettings::changed, this, &SettingsView::_reread);
-}
-
-QString SettingsView::words(const QString& windowsText)
-{
-    return localWords(windowsText.toUtf8().constData());
 }
 
 bool SettingsView::sameWindowsPath(const QString& a, const QString& b)

@@ -26,8 +26,6 @@ public:
     QString deviceName() const { return _deviceName; }
     QVariantList folderRows() const { return _folderRows; }
 
-    // The text as this system says it (see localWords).
-    Q_INVOKABLE static QString words(const QString& windowsText);
     // Whether two paths name the same folder as Windows compares them: letter case and slash
     // direction do not matter.
     static bool sameWindowsPath(const QString& a, const QString& b);

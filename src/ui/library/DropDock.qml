@@ -159,12 +159,12 @@ Item {
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
-                    text: "Bin"
+                    text: Theme.words("Bin")
                     font: Theme.display(14, 600)
                     color: Theme.text
                 }
                 Text {
-                    text: "Recycle"
+                    text: Theme.words("Recycle")
                     font: Theme.mono(10)
                     color: Theme.muted
                 }

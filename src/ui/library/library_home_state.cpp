@@ -4,6 +4,7 @@
 #include "failure_text.h"
 #include "follow_task.h"
 
+#include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
 #include "ui/desktop/shown_peer.h"
 
@@ -193,7 +194,10 @@ void LibraryHomeState::dropBin(const QString& source, const QVariantList& items)
     const auto entries = entriesFromVariant(items);
     if (!library || entries.empty())
         return;
-    const QString done = library->recycles() ? QStringLiteral("Moved to the Bin") : QStringLiteral("Deleted");
+    // This PC's bin has the system's word for it.
+    const QString done = !library->recycles() ? QStringLiteral("Deleted")
+                         : library->isLocal() ? localWords("Moved to the Bin")
+                                              : QStringLiteral("Moved to the Bin");
     follow(
         this, Library(*library).deleteItems(entries),
         [this, done] {
