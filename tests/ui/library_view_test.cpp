@@ -266,6 +266,13 @@ private Q_SLOTS:
             QTest::qWait(20);
         }
         QTRY_VERIFY(named(home(), "dock")->isVisible());
+        // Under the pointer, a copy of the row 260 pixels wide and 8 higher than the row.
+        const auto ghosts = itemsUnder(home());
+        const auto ghost = std::find_if(ghosts.begin(), ghosts.end(), [](QQuickItem* item) {
+            return item->objectName() == QLatin1String("dragGhost") && item->isVisible();
+        });
+        QVERIFY(ghost != ghosts.end());
+        QCOMPARE((*ghost)->size(), QSizeF(260, source->height() + 8));
         QTest::qWait(250);
         grab(QStringLiteral("library-dock.png"));
         QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(target));

@@ -59,8 +59,8 @@ Item {
         const ticket = pane.selecting
         ghost.ticket = ticket
         ghost.count = items.length
-        ghost.width = ticket ? 240 : cell.rows ? 260 : 140
-        ghost.height = ticket ? 64 : cell.rows ? cell.height + 8 : 156
+        ghost.width = ticket ? 240 : cell.view === 0 ? 260 : 140
+        ghost.height = ticket ? 64 : cell.view === 0 ? cell.height + 8 : 156
         ghost.sourceCell = cell
         const gx = grab.x / cell.width * ghost.width
         const gy = grab.y / cell.height * ghost.height
