@@ -92,9 +92,12 @@ private Q_SLOTS:
         QTRY_VERIFY(home() && home()->isVisible());
     }
 
-    // Every test starts with both columns at their places and nothing selected.
+    // Every test starts with both columns at their places and nothing selected. A warning from
+    // the screens' QML (a binding on null, a component that could not be made) fails it; a file
+    // without a preview is reported through the image's error, which Qt logs too.
     void init()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("^qrc:/(?!.*: no preview$)")));
         QVERIFY(settle(Dorvo::I().hello(phoneOnPc())).value.value_or(false));
         for (auto* state : {pc(), phone()}) {
             QVERIFY(state);
@@ -273,6 +276,10 @@ private Q_SLOTS:
         });
         QVERIFY(ghost != ghosts.end());
         QCOMPARE((*ghost)->size(), QSizeF(260, source->height() + 8));
+        const auto ghostTexts = itemsUnder(*ghost);
+        QVERIFY(std::any_of(ghostTexts.begin(), ghostTexts.end(), [](QQuickItem* item) {
+            return item->isVisible() && item->property("text").toString() == QLatin1String("beach.jpg");
+        }));
         QTest::qWait(250);
         grab(QStringLiteral("library-dock.png"));
         QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(target));
