@@ -1,7 +1,8 @@
 // The library view against a fake phone over HTTPS on loopback, in a process of its own as a
 // real phone would be: offscreen, Qt Quick's software renderer, the basic render loop.
 // 1. A phone folder of 10,000 entries: time from opening it to the first frame that shows its
-//    grid, and the longest stretch the event loop was blocked meanwhile.
+//    grid, and the longest stretch the event loop was blocked meanwhile; then the same for
+//    sorting it by type.
 // 2. A grid of 2,000 pictures scrolled from top to bottom while their thumbnails arrive: frame
 //    times, and the program's peak resident memory.
 //
@@ -171,6 +172,16 @@ int main(int argc, char** argv)
     watch.stop();
     std::printf("10,000-entry phone folder: first grid frame after %lld ms; event loop blocked at most %lld ms\n",
                 firstFrame, watch.longest);
+
+    // Sorting it by type (its files are empty, so by size would keep the order).
+    QTest::qWait(500);
+    watch.start();
+    const int framesBeforeSort = frames;
+    state->chooseSort(int(EntrySort::type));
+    if (!QTest::qWaitFor([&] { return frames > framesBeforeSort; }, 5000))
+        qFatal("no frame after sorting");
+    watch.stop();
+    std::printf("sorted by type: event loop blocked at most %lld ms\n", watch.longest);
 
     // 2. Scrolling 2,000 pictures.
     state->back();
