@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace dorvo;
@@ -131,6 +132,24 @@ private:
     Link& _link;
     QSslSocket _socket;
 };
+// The error of the transfer's first retry, once it comes (none within 20 s); `atRetry` runs at
+// that moment. A retry shows only for the pause between attempts, which polling the state can
+// keep missing when the attempts and the polls run at the same pace.
+std::optional<QString> firstRetry(Dorvo& pc, const std::shared_ptr<OutgoingTransfer>& transfer,
+                                  const std::function<void()>& atRetry = {})
+{
+    std::optional<QString> error;
+    QObject watcher;
+    QObject::connect(&pc, &Dorvo::changed, &watcher, [&] {
+        if (error || transfer->state != TransferState::retrying)
+            return;
+        error = transfer->error.value_or(QString());
+        if (atRetry)
+            atRetry();
+    });
+    const bool retried = QTest::qWaitFor([&] { return error.has_value(); }, 20000);
+    return retried ? error : std::nullopt;
+}
 } // namespace
 
 class TransfersTest : public QObject {
@@ -591,8 +610,7 @@ private Q_SLOTS:
         phone->port = 1; // nobody answers there
         const auto bytes = patterned(200'000);
         auto transfer = link->pc->send(phone, {sourceOf(link->files.path(), QStringLiteral("clip.mov"), bytes)});
-        QTRY_COMPARE(transfer->state, TransferState::retrying);
-        QCOMPARE(transfer->error, std::optional<QString>(QStringLiteral("Connection dropped — retrying")));
+        QCOMPARE(firstRetry(*link->pc, transfer), std::optional<QString>(QStringLiteral("Connection dropped — retrying")));
         phone->port = realPort;
         QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::done, 20000);
         QCOMPARE(contentsOf(link->phone->controller().inbox->dir() + QStringLiteral("/clip.mov")), bytes);
@@ -616,10 +634,9 @@ private Q_SLOTS:
         const auto path = link->files.path() + QStringLiteral("/clip.mov");
         sourceOf(link->files.path(), QStringLiteral("clip.mov"), patterned(200'000));
         auto transfer = link->pc->send(link->phoneOnPc(), {fileSource(path, QStringLiteral("clip.mov"), offeredSize)});
-        QTRY_COMPARE(transfer->state, TransferState::retrying);
-        QCOMPARE(transfer->error, std::optional<QString>(QStringLiteral("clip.mov changed while sending")));
         // Back at its offered size, the file goes through on the next attempt.
-        sourceOf(link->files.path(), QStringLiteral("clip.mov"), patterned(offeredSize));
+        const auto putBack = [&] { sourceOf(link->files.path(), QStringLiteral("clip.mov"), patterned(offeredSize)); };
+        QCOMPARE(firstRetry(*link->pc, transfer, putBack), std::optional<QString>(QStringLiteral("clip.mov changed while sending")));
         QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::done, 20000);
     }
 
@@ -656,7 +673,7 @@ private Q_SLOTS:
         const auto phone = link->phoneOnPc();
         phone->port = 1;
         auto transfer = link->pc->send(phone, {sourceOf(link->files.path(), QStringLiteral("a.txt"), "abc")});
-        QTRY_COMPARE(transfer->state, TransferState::retrying);
+        QVERIFY(firstRetry(*link->pc, transfer));
         link->pc->cancel(transfer);
         QCOMPARE(transfer->state, TransferState::cancelled);
         QTest::qWait(100);
