@@ -7,6 +7,8 @@
 #include "ui/common/theme.h"
 #include "ui/library/library_thumbs.h"
 
+#include <utility>
+
 namespace dorvo {
 namespace {
 bool sameValues(const RemoteEntry& a, const RemoteEntry& b)
@@ -108,13 +110,14 @@ void EntryListModel::setEntries(std::vector<RemoteEntry> entries)
         return;
     }
     const int before = count();
-    QSet<QString> keys;
-    keys.reserve(qsizetype(entries.size()));
+    std::vector<QString> keys;
+    keys.reserve(entries.size());
     for (const auto& entry : entries)
-        keys.insert(entry.key());
-    _removeGone(keys);
-    _appendNew(entries);
-    _reorder(entries);
+        keys.push_back(entry.key());
+    _index();
+    _removeGone(QSet<QString>(keys.begin(), keys.end()));
+    _appendNew(entries, keys);
+    _reorder(entries, std::move(keys));
     _refreshValues(entries);
     if (count() != before)
         Q_EMIT countChanged();
@@ -133,6 +136,7 @@ void EntryListModel::replaceAll(std::vector<RemoteEntry> entries)
         _rows = std::move(entries);
         endInsertRows();
     }
+    _keys.clear();
     _rowOfKey.clear();
     _indexed = false;
     if (count() != before)
@@ -143,78 +147,84 @@ void EntryListModel::_index() const
 {
     if (_indexed)
         return;
-    _rowOfKey.clear();
-    _rowOfKey.reserve(qsizetype(_rows.size()));
-    for (size_t row = 0; row < _rows.size(); ++row)
-        _rowOfKey.insert(_rows[row].key(), int(row));
+    _keys.clear();
+    _keys.reserve(_rows.size());
+    for (const auto& row : _rows)
+        _keys.push_back(row.key());
+    _reindex();
     _indexed = true;
+}
+
+void EntryListModel::_reindex() const
+{
+    _rowOfKey.clear();
+    _rowOfKey.reserve(qsizetype(_keys.size()));
+    for (size_t row = 0; row < _keys.size(); ++row)
+        _rowOfKey.insert(_keys[row], int(row));
 }
 
 // Removes, from the end, each run of rows whose keys are not kept.
 void EntryListModel::_removeGone(const QSet<QString>& keep)
 {
     int last = int(_rows.size()) - 1;
+    bool removed = false;
     while (last >= 0) {
-        if (keep.contains(_rows[size_t(last)].key())) {
+        if (keep.contains(_keys[size_t(last)])) {
             --last;
             continue;
         }
         int first = last;
-        while (first > 0 && !keep.contains(_rows[size_t(first - 1)].key()))
+        while (first > 0 && !keep.contains(_keys[size_t(first - 1)]))
             --first;
         beginRemoveRows(QModelIndex(), first, last);
         _rows.erase(_rows.begin() + first, _rows.begin() + last + 1);
+        _keys.erase(_keys.begin() + first, _keys.begin() + last + 1);
         endRemoveRows();
-        _indexed = false;
+        removed = true;
         last = first - 1;
     }
-    _index();
+    if (removed)
+        _reindex();
 }
 
 // Appends the entries not shown yet in one run; `_reorder` then puts them in place.
-void EntryListModel::_appendNew(const std::vector<RemoteEntry>& entries)
+void EntryListModel::_appendNew(const std::vector<RemoteEntry>& entries, const std::vector<QString>& keys)
 {
-    std::vector<RemoteEntry> fresh;
-    for (const auto& entry : entries) {
-        if (!_rowOfKey.contains(entry.key()))
-            fresh.push_back(entry);
+    std::vector<size_t> fresh;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!_rowOfKey.contains(keys[i]))
+            fresh.push_back(i);
     }
     if (fresh.empty())
         return;
     const int first = count();
     beginInsertRows(QModelIndex(), first, first + int(fresh.size()) - 1);
-    for (auto& entry : fresh) {
-        _rowOfKey.insert(entry.key(), int(_rows.size()));
-        _rows.push_back(std::move(entry));
+    for (const size_t i : fresh) {
+        _rowOfKey.insert(keys[i], int(_rows.size()));
+        _keys.push_back(keys[i]);
+        _rows.push_back(entries[i]);
     }
     endInsertRows();
 }
 
 // The rows now hold exactly the keys of `entries`; puts them in that order as one layout change.
-void EntryListModel::_reorder(const std::vector<RemoteEntry>& entries)
+void EntryListModel::_reorder(const std::vector<RemoteEntry>& entries, std::vector<QString> keys)
 {
-    bool inOrder = true;
-    for (size_t row = 0; row < entries.size() && inOrder; ++row)
-        inOrder = _rows[row].key() == entries[row].key();
-    if (inOrder)
+    if (_keys == keys)
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const auto oldIndexes = persistentIndexList();
-    QStringList oldKeys;
-    oldKeys.reserve(qsizetype(_rows.size()));
-    for (const auto& entry : _rows)
-        oldKeys << entry.key();
     std::vector<RemoteEntry> reordered;
     reordered.reserve(entries.size());
-    for (const auto& entry : entries)
-        reordered.push_back(std::move(_rows[size_t(_rowOfKey.value(entry.key()))]));
+    for (const auto& key : keys)
+        reordered.push_back(std::move(_rows[size_t(_rowOfKey.value(key))]));
     _rows = std::move(reordered);
-    _indexed = false;
-    _index();
+    const auto oldKeys = std::exchange(_keys, std::move(keys));
+    _reindex();
     QModelIndexList newIndexes;
     newIndexes.reserve(oldIndexes.size());
     for (const auto& old : oldIndexes)
-        newIndexes << index(_rowOfKey.value(oldKeys[old.row()]));
+        newIndexes << index(_rowOfKey.value(oldKeys[size_t(old.row())]));
     changePersistentIndexList(oldIndexes, newIndexes);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -73,16 +73,19 @@ Q_SIGNALS:
 
 private:
     void _removeGone(const QSet<QString>& keep);
-    void _appendNew(const std::vector<RemoteEntry>& entries);
-    void _reorder(const std::vector<RemoteEntry>& entries);
+    void _appendNew(const std::vector<RemoteEntry>& entries, const std::vector<QString>& keys);
+    void _reorder(const std::vector<RemoteEntry>& entries, std::vector<QString> keys);
     void _refreshValues(const std::vector<RemoteEntry>& entries);
-    // Builds the row-of-key index when it is asked for after the rows changed wholesale: a folder
-    // of thousands opens without working out a key per row.
+    // Works out the key of each row and the row of each key when they are asked for after the
+    // rows changed wholesale: a folder of thousands opens without a key per row.
     void _index() const;
+    // The row of each key again, from the row keys.
+    void _reindex() const;
     QString _previewSource(const RemoteEntry& entry, int edge) const;
 
     QString _device;
     std::vector<RemoteEntry> _rows;
+    mutable std::vector<QString> _keys; // of the rows, in row order
     mutable QHash<QString, int> _rowOfKey;
     mutable bool _indexed = true;
     std::function<bool(const QString&)> _isSelected;
