@@ -67,7 +67,6 @@ Item {
         ghost.Drag.hotSpot.x = Math.max(0.3 * ghost.width, Math.min(0.7 * ghost.width, gx))
         ghost.Drag.hotSpot.y = Math.max(0.2 * ghost.height, Math.min(0.8 * ghost.height, gy))
         ghost.payload = { source: pane.browser.peerId, items: items }
-        ghost.cell = cell
         cell.dragging = true
         const at = cell.mapToItem(pane.dragLayer, grab.x, grab.y)
         ghost.x = at.x - ghost.Drag.hotSpot.x
@@ -89,9 +88,8 @@ Item {
             return
         ghost.Drag.drop()
         ghost.active = false
-        if (ghost.cell)
-            ghost.cell.dragging = false
-        ghost.cell = null
+        if (ghost.sourceCell)
+            ghost.sourceCell.dragging = false
         ghost.sourceCell = null
         pane.dragEnded()
     }
@@ -872,7 +870,6 @@ Item {
         property int count: 0
         property var payload: ({})
         property EntryCell sourceCell: null
-        property var cell: null
         Drag.active: ghost.active
         Drag.keys: ["dorvo/entries"]
         Drag.source: ghost
