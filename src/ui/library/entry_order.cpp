@@ -40,11 +40,16 @@ struct SortKey {
     }
 };
 
+int compareNames(const SortKey& a, const SortKey& b)
+{
+    return QString::compare(a.lowered, b.lowered, Qt::CaseSensitive);
+}
+
 int primary(EntrySort sort, const SortKey& a, const SortKey& b)
 {
     switch (sort) {
     case EntrySort::name:
-        return QString::compare(a.lowered, b.lowered, Qt::CaseSensitive);
+        return compareNames(a, b);
     case EntrySort::date:
         return threeWay(a.time, b.time);
     case EntrySort::size:
@@ -63,7 +68,7 @@ int compareKeys(const Arrangement& arrangement, const SortKey& a, const SortKey&
     int result = primary(arrangement.sort, a, b);
     if (!arrangement.ascending)
         result = -result;
-    return result != 0 ? result : QString::compare(a.lowered, b.lowered, Qt::CaseSensitive);
+    return result != 0 ? result : compareNames(a, b);
 }
 } // namespace
 
