@@ -226,7 +226,7 @@ void Perforation::setPosition(qreal value)
 // Perf
 
 Perf::Perf(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
+    : ShownPaintedItem(parent)
 {
     setAntialiasing(true);
 }
@@ -235,8 +235,10 @@ void Perf::paint(QPainter* painter)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(dashPen(withOpacity(palette::background, 0.35)));
+    // Along the middle, so the 2-pixel stroke stays whole inside a strip of that height.
+    const qreal y = height() / 2;
     for (qreal x = 6; x < width() - 6; x += 8)
-        painter->drawLine(QPointF(x, 0), QPointF(x + 3, 0));
+        painter->drawLine(QPointF(x, y), QPointF(x + 3, y));
 }
 
 } // namespace dorvo

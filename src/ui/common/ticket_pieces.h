@@ -2,6 +2,8 @@
 
 // The painted pieces of a ticket: its outline, card, shadow, empty-place frame and tear lines.
 
+#include "ui/common/shown_painted_item.h"
+
 #include <QColor>
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -143,8 +145,10 @@ private:
     qreal _x = 0;
 };
 
-// A horizontal tear line along the top edge (kind tiles).
-class Perf : public QQuickPaintedItem {
+// A horizontal tear line along the middle of the item (kind tiles): round dashes 2 pixels wide
+// and 3 long, one every 8 pixels. Kind tiles hide it for folders, so it paints only while shown.
+// The base is named in full: the QML type registrar finds base classes by their full name.
+class Perf : public dorvo::ShownPaintedItem {
     Q_OBJECT
     QML_ELEMENT
 

@@ -43,13 +43,11 @@ Item {
         color: Theme.background
     }
 
-    // The tear line across the width.
-    TearLine {
+    // The tear line across the width, on a 2-pixel strip centred on its line.
+    Perf {
         visible: !tile.folder
-        x: 4
         y: tile.height - tile.e * 0.16 - 1
-        width: Math.max(0, tile.width - 8)
-        color: Theme.background
-        opacity: 0.45
+        width: tile.width
+        height: 2
     }
 }
