@@ -2,6 +2,7 @@
 
 #include "assets.h"
 #include "command_line.h"
+#include "command_service.h"
 #include "core/base/detached.h"
 #include "core/controller/dorvo.h"
 #include "core/base/format.h"
@@ -154,20 +155,33 @@ void logTransfers(Dorvo& controller)
     });
 }
 
+// Later starts hand this copy their commands (`dorvo send`, …); without a token file nobody can.
+void takeCommands(SingleInstance& guard, const QString& dataDir, const std::function<void()>& show)
+{
+    try {
+        serveCommands(guard, dataDir, [] () -> Dorvo& { return Dorvo::I(); }, show);
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Dorvo: commands from the command line are off: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 QCoro::Task<> run(QStringList arguments, AppHost host)
 {
     const auto options = parseCommandLine(arguments).options.value_or(CommandLine{});
 
     // Held for the life of the process: the guard is released only when the process ends.
     static auto* guard = new SingleInstance(options.instancePort);
-    const bool goOn = co_await guard->claim([] {
+    const auto show = [] {
         if (tray)
             tray->show();
-    });
+    };
+    const bool goOn = co_await guard->claim(show);
     if (!goOn) {
         QCoreApplication::exit(0);
         co_return;
     }
+    if (guard->holdsGuard())
+        takeCommands(*guard, options.dataDir, show);
 
     DesktopSettings::configureInstance(options.dataDir);
     MoreApps::configureInstance(MoreApps::defaultConfig(options.dataDir, assetPath(QStringLiteral("more_apps.json"))));

@@ -30,14 +30,25 @@ QCoro::Task<bool> SingleInstance::claim(std::function<void()> onShow)
     co_return !co_await _pokeExisting();
 }
 
+void SingleInstance::acceptCommands(QByteArray token, CommandHandler handler)
+{
+    _token = std::move(token);
+    _commands = std::move(handler);
+}
+
 void SingleInstance::_serve(QTcpSocket* connection)
 {
     connect(connection, &QTcpSocket::disconnected, connection, &QObject::deleteLater);
     connect(connection, &QTcpSocket::errorOccurred, connection, &QObject::deleteLater);
     // Only the first piece that arrives counts; anything but the request is simply closed.
     connect(connection, &QTcpSocket::readyRead, this, [this, connection] {
-        const auto text = QString::fromUtf8(connection->readAll());
+        const auto bytes = connection->readAll();
         disconnect(connection, &QTcpSocket::readyRead, this, nullptr);
+        if (bytes.trimmed().startsWith('{')) {
+            new InstanceCall(connection, _token, _commands, bytes);
+            return;
+        }
+        const auto text = QString::fromUtf8(bytes);
         const bool asked = text.contains(QString::fromLatin1(showRequest));
         if (asked)
             connection->write(acknowledgement);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/instance_call.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QTcpServer>
@@ -10,7 +12,9 @@
 namespace dorvo {
 
 // One running copy per user: the first copy holds a listening socket on the loopback interface;
-// a later copy asks it to show its window ("dorvo-show", answered "dorvo-ok") and ends.
+// a later copy asks it to show its window ("dorvo-show", answered "dorvo-ok") and ends. The same
+// socket carries commands (`dorvo send`, …) as framed JSON lines from callers that prove they
+// are this user (instance_channel.h); a connection whose first byte is "{" speaks that protocol.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -28,6 +32,9 @@ public:
 
     bool holdsGuard() const { return _guard.isListening(); }
 
+    // From now on callers that prove they know `token` have their commands run by `handler`.
+    void acceptCommands(QByteArray token, CommandHandler handler);
+
 private:
     void _serve(QTcpSocket* connection);
     QCoro::Task<bool> _pokeExisting();
@@ -36,6 +43,8 @@ private:
     std::chrono::milliseconds _pokeLimit;
     QTcpServer _guard;
     std::function<void()> _onShow;
+    QByteArray _token;
+    CommandHandler _commands;
 };
 
 } // namespace dorvo

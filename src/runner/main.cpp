@@ -2,14 +2,19 @@
 // native services and hands over to the application's entry.
 
 #include "desktop/command_line.h"
+#include "desktop/commands.h"
 #include "desktop/entry.h"
 #include "desktop/guarded_application.h"
 #include "native_services.h"
 #include "platform/platform.h"
+#include "platform/shell_entries.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QQuickView>
+
+#include <cstdio>
+#include <optional>
 
 namespace {
 void quitOnTerminationRequest()
@@ -42,14 +47,41 @@ int runWindowed(int argc, char* argv[])
 }
 } // namespace
 
+#ifdef Q_OS_WIN
+// The installer's calls: after installing "dorvo --install-shell-entries", before removing
+// "dorvo --remove-shell-entries" (the "Send to Phone" entries of Explorer).
+std::optional<int> shellEntriesRequest(int argc, char* argv[])
+{
+    const bool install = argc == 2 && qstrcmp(argv[1], "--install-shell-entries") == 0;
+    if (!install && (argc != 2 || qstrcmp(argv[1], "--remove-shell-entries") != 0))
+        return std::nullopt;
+    try {
+        if (install)
+            dorvo::platform::installShellEntries();
+        else
+            dorvo::platform::removeShellEntries();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "dorvo: %s\n", error.what());
+        return 1;
+    }
+}
+#endif
+
 int main(int argc, char* argv[])
 {
     dorvo::platform::tuneAllocator();
     QCoreApplication::setApplicationName(QStringLiteral("dorvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVO_VERSION));
+#ifdef Q_OS_WIN
+    if (const auto done = shellEntriesRequest(argc, argv))
+        return *done;
+#endif
     const auto parsed = dorvo::parseCommandLine(dorvo::argumentsOf(argc, argv));
     if (!parsed.options)
         return parsed.exitCode;
+    if (!parsed.options->command.isEmpty())
+        return dorvo::runCommand(argc, argv, *parsed.options);
     quitOnTerminationRequest();
     return parsed.options->headless ? runHeadless(argc, argv) : runWindowed(argc, argv);
 }

@@ -69,6 +69,13 @@ private Q_SLOTS:
                                                   << QStringLiteral("dorvo: Missing value after '--data-dir'.");
         QTest::newRow("stray argument") << QStringList{QStringLiteral("file.txt")} << 2
                                         << QStringLiteral("dorvo: Unexpected argument: file.txt");
+        QTest::newRow("send without paths") << QStringList{QStringLiteral("send")} << 2
+                                            << QStringLiteral("dorvo: Name the files or folders to send.");
+        QTest::newRow("option of another command")
+            << QStringList{QStringLiteral("devices"), QStringLiteral("--to"), QStringLiteral("Pixel")} << 2
+            << QStringLiteral("dorvo: --to does not go with devices");
+        QTest::newRow("command option without a command") << QStringList{QStringLiteral("--json")} << 2
+                                                          << QStringLiteral("dorvo: --json does not go with starting the program");
         QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("Usage: dorvo [options]");
         QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("dorvo 0.1.0");
     }
@@ -86,6 +93,10 @@ private Q_SLOTS:
         QCOMPARE(output.section(QLatin1Char('\n'), 0, 0), firstLine);
         if (exitCode == 2)
             QVERIFY(output.contains(QStringLiteral("--data-dir <dir>")));
+        if (arguments == QStringList{QStringLiteral("--help")}) // the commands are listed with their options
+            for (const auto& command : {QStringLiteral("send [--to PHONE] [--no-wait] [--json] PATH..."),
+                                        QStringLiteral("devices [--json]"), QStringLiteral("pairing-code [--qr]")})
+                QVERIFY2(output.contains(command), qPrintable(command));
     }
 };
 

@@ -3,6 +3,7 @@
 // to a scratch folder of its own and to registry values it puts back when it is done.
 
 #include "platform/platform.h"
+#include "platform/shell_entries.h"
 #include "platform/windows/text.h"
 
 #include <windows.h>
@@ -359,6 +360,20 @@ void removeTree(const std::wstring& path)
     RemoveDirectoryW(path.c_str());
 }
 
+// The context-menu values land in the registry as the table says, and go again with the shortcut.
+void shellEntries()
+{
+    const auto program = runningProgram();
+    installShellEntries();
+    for (const auto& value : contextMenuValues(program))
+        CHECK(readText(wide(value.key).c_str(), value.name.empty() ? nullptr : wide(value.name).c_str())
+              == wide(value.data));
+    removeShellEntries();
+    for (const auto& value : contextMenuValues(program))
+        CHECK(!readText(wide(value.key).c_str(), value.name.empty() ? nullptr : wide(value.name).c_str()));
+    removeShellEntries(); // nothing left to remove is no failure
+}
+
 template <typename F>
 void run(const char* name, F&& section)
 {
@@ -380,6 +395,7 @@ int main()
     run("computer name and application data", names);
     run("Run and StartupApproved entries", autostart);
     run("Shell Folders", shellFolders);
+    run("Send to Phone entries", shellEntries);
     const auto scratch = makeScratch();
     run("hidden attributes and final paths", [&] { hiddenEntries(scratch); });
     run("moves without replacing", [&] { moves(scratch); });

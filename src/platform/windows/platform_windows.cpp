@@ -103,20 +103,6 @@ std::optional<std::wstring> environmentVariable(const wchar_t* name)
     return value;
 }
 
-std::wstring programPath()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
-        if (length == 0)
-            fail("the program's path is unknown", GetLastError());
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
 
 // The Startup-manager mark: binary data whose first byte is odd means the user disabled the entry.
 bool disabledInTaskManager()
@@ -148,6 +134,21 @@ void startExplorer(const std::wstring& arguments)
     CloseHandle(process.hProcess);
 }
 } // namespace
+
+std::wstring programPath()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+        if (length == 0)
+            fail("the program's path is unknown", GetLastError());
+        if (length < path.size()) {
+            path.resize(length);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
 
 std::string protect(const std::string& secret)
 {

@@ -29,4 +29,7 @@ inline std::string utf8(const wchar_t* text, int length = -1)
     return out;
 }
 
+// The running program's full path. Throws std::runtime_error (platform_windows.cpp).
+std::wstring programPath();
+
 } // namespace dorvo::platform
