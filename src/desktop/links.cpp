@@ -13,6 +13,8 @@ bool openLink(const QString& url)
     QString error;
     if (!parsed.isValid() || parsed.isRelative())
         error = QStringLiteral("not an address");
+    else if (parsed.scheme() != webLinkScheme && parsed.scheme() != storeLinkScheme)
+        error = QStringLiteral("not a web or store address");
     else if (!QDesktopServices::openUrl(parsed))
         error = QStringLiteral("the system has no handler for it");
     if (error.isEmpty())

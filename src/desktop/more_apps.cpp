@@ -4,6 +4,7 @@
 #include "core/base/json_parse.h"
 #include "core/base/log.h"
 #include "core/base/save_file.h"
+#include "links.h"
 #include "platform/platform.h"
 #include "site.h"
 #include "web_client.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace dorvo {
 namespace {
@@ -31,6 +33,21 @@ std::optional<QString> nonEmptyText(const Json& object, const char* key)
 {
     auto text = textIfPresent(object, key);
     if (text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+// A link of the feed counts only as an absolute address with one of `schemes` (QUrl keeps schemes
+// in lower case): a feed or its cached copy must not make the program open or fetch local files,
+// shares, scripts or whatever a custom scheme's handler does.
+std::optional<QString> linkOf(const Json& object, const char* key, std::initializer_list<QLatin1String> schemes)
+{
+    auto text = nonEmptyText(object, key);
+    if (!text)
+        return std::nullopt;
+    const QUrl url(*text, QUrl::StrictMode);
+    const bool allowed = std::find(schemes.begin(), schemes.end(), url.scheme()) != schemes.end();
+    if (!url.isValid() || !allowed || url.host().isEmpty())
         return std::nullopt;
     return text;
 }
@@ -71,10 +88,10 @@ std::optional<OstrelApp> OstrelApp::fromJson(const Json& value)
     return OstrelApp{*id,
                      *name,
                      nonEmptyText(value, "tagline").value_or(QString()),
-                     nonEmptyText(value, "icon"),
+                     linkOf(value, "icon", {webLinkScheme}),
                      colorFrom(nonEmptyText(value, "color")),
-                     nonEmptyText(value, "play"),
-                     nonEmptyText(value, "web")};
+                     linkOf(value, "play", {webLinkScheme, storeLinkScheme}),
+                     linkOf(value, "web", {webLinkScheme})};
 }
 
 MoreApps::MoreApps(Config config, QObject* parent) : QObject(parent), _config(std::move(config)) {}

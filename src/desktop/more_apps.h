@@ -25,7 +25,8 @@ struct OstrelApp {
     std::optional<QString> web;
 
     // None unless `value` is an object with a text "id" and a non-empty text "name". Optional
-    // members count only as non-empty texts; "color" as six hex digits, with or without "#".
+    // members count only as non-empty texts; "color" as six hex digits, with or without "#";
+    // "icon" and "web" as https addresses, "play" as an https or a store ("market:") address.
     static std::optional<OstrelApp> fromJson(const Json& value);
 };
 

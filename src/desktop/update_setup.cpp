@@ -2,10 +2,10 @@
 
 #include "core/base/worker.h"
 #include "download_checks.h"
-#include "links.h"
 #include "platform/platform.h"
 #include "updater.h"
 
+#include <QDesktopServices>
 #include <QUrl>
 
 namespace dorvo {
@@ -62,7 +62,9 @@ bool launchSetup(const QString& path)
     platform::startSetup(path.toStdString());
     return true;
 #else
-    return openLink(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+    // Not openLink, which opens web and store addresses only; the package's suffix picks the
+    // desktop's installer.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 #endif
 }
 

@@ -1,4 +1,5 @@
 #include "core/base/clock.h"
+#include "desktop/links.h"
 #include "desktop/more_apps.h"
 #include "support/feed_server.h"
 #include "support/log_capture.h"
@@ -10,6 +11,7 @@
 
 using namespace dorvo;
 using namespace dorvo::testing;
+using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray twoApps = "{\"apps\": ["
@@ -73,6 +75,69 @@ private Q_SLOTS:
         QVERIFY(!OstrelApp::fromJson(Json::parse("{\"id\": 1, \"name\": \"X\"}")));
         QVERIFY(!OstrelApp::fromJson(Json::parse("{\"name\": \"X\"}")));
         QVERIFY(!OstrelApp::fromJson(Json::parse("[\"x\"]")));
+    }
+
+    // Only web addresses, and store links for "play", count: anything else the feed or its cached
+    // copy carries would be opened or fetched as it stands.
+    void linkSchemes_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("web https") << u"web"_s << u"https://ostrel.example/one"_s << true;
+        QTest::newRow("web http") << u"web"_s << u"http://ostrel.example/one"_s << false;
+        QTest::newRow("web file") << u"web"_s << u"file:///etc/passwd"_s << false;
+        QTest::newRow("web file, upper case") << u"web"_s << u"FILE:///etc/passwd"_s << false;
+        QTest::newRow("web smb") << u"web"_s << u"smb://host/share/run.exe"_s << false;
+        QTest::newRow("web unc path") << u"web"_s << u"\\\\host\\share"_s << false;
+        QTest::newRow("web javascript") << u"web"_s << u"javascript:alert(1)"_s << false;
+        QTest::newRow("web custom scheme") << u"web"_s << u"ms-settings:privacy"_s << false;
+        QTest::newRow("web store scheme") << u"web"_s << u"market://details?id=a"_s << false;
+        QTest::newRow("web relative") << u"web"_s << u"/ostrel"_s << false;
+        QTest::newRow("play https") << u"play"_s << u"https://play.google.com/store/apps/details?id=a"_s << true;
+        QTest::newRow("play store scheme") << u"play"_s << u"market://details?id=a"_s << true;
+        QTest::newRow("play custom scheme") << u"play"_s << u"steam://run/1"_s << false;
+        QTest::newRow("play file") << u"play"_s << u"file:///C:/Windows/System32/calc.exe"_s << false;
+        QTest::newRow("icon https") << u"icon"_s << u"https://ostrel.example/one.png"_s << true;
+        QTest::newRow("icon file") << u"icon"_s << u"file:///home/me/.ssh/id_rsa"_s << false;
+        QTest::newRow("icon smb") << u"icon"_s << u"smb://host/share/icon.png"_s << false;
+        QTest::newRow("icon data") << u"icon"_s << u"data:image/png;base64,AAAA"_s << false;
+    }
+
+    void linkSchemes()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, link);
+        QFETCH(bool, kept);
+        auto value = Json::parse("{\"id\": \"a\", \"name\": \"A\"}");
+        value[key.toStdString()] = link.toStdString();
+        const auto app = OstrelApp::fromJson(value);
+        QVERIFY(app);
+        const auto read = key == QLatin1String("web") ? app->web : key == QLatin1String("play") ? app->play : app->icon;
+        QCOMPARE(read.has_value(), kept);
+        if (kept)
+            QCOMPARE(*read, link);
+        // The program opens nothing of another scheme, whoever asks.
+        if (!kept && key != QLatin1String("icon")) {
+            LogCapture log;
+            QVERIFY(!openLink(link));
+            QVERIFY(log.has(QStringLiteral("Dorvo: could not open ") + link));
+        }
+    }
+
+    void cachedCopyWithForeignLinksOffersNothing()
+    {
+        QTemporaryDir dir;
+        const auto cache = dir.filePath(QStringLiteral("more_apps.json"));
+        QFile file(cache);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[{\"id\": \"x\", \"name\": \"Planted\", \"web\": \"file:///tmp/x.desktop\", \"icon\": \"smb://h/i.png\"},"
+                   " {\"id\": \"y\", \"name\": \"Good\", \"web\": \"https://y\", \"icon\": \"file:///etc/shadow\"}]");
+        file.close();
+        MoreApps feed({cache, {}, QUrl(QStringLiteral("https://127.0.0.1:1/x"))});
+        runTask(feed.refresh());
+        QCOMPARE(namesOf(feed), QStringList{QStringLiteral("Good")});
+        QVERIFY(!feed.apps().front().icon);
     }
 
     void applyDropsEntries()
