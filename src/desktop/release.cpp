@@ -1,7 +1,9 @@
 #include "release.h"
 
 #include "core/base/json_parse.h"
+#include "release_manifest.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -68,15 +70,29 @@ std::optional<QString> digestOf(const Json& download)
     return text(value).toLower();
 }
 
-std::optional<QByteArray> signatureOf(const Json& download)
+std::optional<QByteArray> base64Member(const Json& download, const char* key)
 {
-    const auto& value = member(download, "sig");
+    const auto& value = member(download, key);
     if (value.is_null())
         return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(text(value).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw BadReleaseFeed();
     return *decoded;
+}
+
+// Version, build and digest as the maker signed them for this system.
+void applyManifest(Release& release, const Json& download, const QString& downloadKey, const QByteArray& packageKey)
+{
+    const auto manifest = base64Member(download, "manifest");
+    const auto signature = base64Member(download, "manifestSig");
+    if (!manifest || !signature)
+        throw UntrustedRelease("the download has no signed release manifest");
+    const auto read = verifiedManifest(*manifest, *signature, packageKey, downloadKey);
+    release.version = read.version;
+    release.build = read.build;
+    release.sha256 = read.sha256;
+    release.verified = true;
 }
 
 std::array<qint64, 3> leadingNumbers(const QString& version)
@@ -102,7 +118,18 @@ QString downloadKeyOfThisSystem()
 #endif
 }
 
-std::optional<Release> readRelease(const QByteArray& feedText, const QString& downloadKey)
+std::optional<QString> linuxPackageSuffix(const QUrl& url)
+{
+    const auto name = QFileInfo(url.path()).fileName();
+    for (const auto* suffix : {".deb", ".rpm", ".AppImage"}) {
+        const auto canonical = QLatin1String(suffix);
+        if (name.size() > canonical.size() && name.endsWith(canonical, Qt::CaseInsensitive))
+            return QString(canonical);
+    }
+    return std::nullopt;
+}
+
+std::optional<Release> readRelease(const QByteArray& feedText, const QString& downloadKey, const QByteArray& packageKey)
 {
     const auto feed = tryParseBoundedJson(feedText);
     if (!feed || !feed->is_object())
@@ -116,8 +143,15 @@ std::optional<Release> readRelease(const QByteArray& feedText, const QString& do
     if (download.is_null() && downloadKey != QLatin1String("windows"))
         return std::nullopt;
     release.url = httpsUrl(download);
+    if (downloadKey == QLatin1String("linux") && !linuxPackageSuffix(release.url))
+        throw BadReleaseFeed();
     release.sha256 = digestOf(download);
-    release.signature = signatureOf(download);
+    if (packageKey.isEmpty()) {
+        base64Member(download, "manifest");
+        base64Member(download, "manifestSig");
+    } else {
+        applyManifest(release, download, downloadKey, packageKey);
+    }
     return release;
 }
 

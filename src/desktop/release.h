@@ -14,10 +14,13 @@ namespace dorvo {
 struct Release {
     QString version;
     qint64 build = 0;
-    QUrl url;                          // always https
-    std::optional<QString> sha256;     // 64 lower-case hex digits
+    QUrl url;                      // always https
+    std::optional<QString> sha256; // 64 lower-case hex digits
     QStringList notes;
-    std::optional<QByteArray> signature; // Linux packages: the Ed25519 signature of the file
+    // Version, build and digest come from the download's manifest, signed with the build's
+    // package key. Without a key they come from the unsigned feed: the release is announced,
+    // never downloaded.
+    bool verified = false;
 };
 
 // The feed text does not describe a release.
@@ -33,8 +36,17 @@ QString downloadKeyOfThisSystem();
 // names the download used, and none comes back when the feed has no such member (a feed that
 // offers nothing to this system). Throws BadReleaseFeed when the text does not qualify: not an
 // object, "version" not a text, "build" present but not a number, a download that is not an
-// object or whose "url" is not an absolute https address, a "sig" that is not base64 text.
-std::optional<Release> readRelease(const QByteArray& text, const QString& downloadKey);
+// object or whose "url" is not an absolute https address, a Linux "url" whose file is not a
+// package (see linuxPackageSuffix), a "manifest" or "manifestSig" that is not base64 text.
+// With a `packageKey` (32 raw bytes) the release is the download's verified manifest (see
+// verifiedManifest, which throws UntrustedRelease, as does a download without one); without a
+// key it is the feed's own unsigned description, not `verified`.
+std::optional<Release> readRelease(const QByteArray& text, const QString& downloadKey, const QByteArray& packageKey);
+
+// The kind of Linux package an address's file is, by which the desktop picks its installer:
+// ".deb", ".rpm" or ".AppImage" (the file name's ending, in any letter case); none for anything
+// else.
+std::optional<QString> linuxPackageSuffix(const QUrl& url);
 
 // Whether `version` (with its build number) is newer than the running `current` one: the
 // first three numbers of each, split at ".", "+" and "-", compared in order (a missing or

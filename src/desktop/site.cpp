@@ -32,9 +32,19 @@ QString phoneAppId()
     return QStringLiteral("com.ostrel.dorvopro");
 }
 
-QString expectedSigner()
+QString signerKeySha256()
 {
-    return QStringLiteral(DORVO_EXPECTED_SIGNER);
+    return QStringLiteral(DORVO_SIGNER_KEY_SHA256);
+}
+
+QString downloadPageUrl()
+{
+    return siteUrl(QStringLiteral("/ostrel/dorvo"));
+}
+
+QString downloadPageCaption()
+{
+    return siteDisplayName() + QStringLiteral("/ostrel/dorvo");
 }
 
 QByteArray packageSigningKey()

@@ -24,11 +24,17 @@ QString storePageUrl(const QString& packageId);
 // The companion phone app's package id.
 QString phoneAppId();
 
-// The signer name a genuine Windows setup carries.
-QString expectedSigner();
+// SHA-256 (hex) of the DER SubjectPublicKeyInfo of the certificate that signs genuine Windows
+// setups; empty when the build has none, and then no setup counts as signed.
+QString signerKeySha256();
 
-// The raw 32-byte Ed25519 public key that signs Linux packages; empty when the build has none,
-// and then no download counts as signed.
+// The raw 32-byte Ed25519 public key that signs release manifests; empty when the build has none,
+// and then releases are announced with a link to the download page, never downloaded.
 QByteArray packageSigningKey();
+
+// The program's download page on the maker's web site, and how a person reads it
+// ("ostrel.com/ostrel/dorvo").
+QString downloadPageUrl();
+QString downloadPageCaption();
 
 } // namespace dorvo

@@ -1,7 +1,6 @@
 #include "update_setup.h"
 
 #include "core/base/worker.h"
-#include "download_checks.h"
 #include "platform/platform.h"
 #include "updater.h"
 
@@ -14,12 +13,19 @@ const char* const notSigned = "The new setup is not signed, so Dorvo will not ru
 const char* const signedBySomeoneElse = "The new setup is signed by someone else, so Dorvo will not run it.";
 
 #ifdef Q_OS_WIN
+const char* const unsafeArchive = "The download has files that would land outside its folder, so Dorvo will not run it.";
+
 QCoro::Task<QString> unpackedSetup(QString zip)
 {
     // The zip "Dorvo-Setup-<version>.zip" unpacks into the folder "Dorvo-Setup-<version>".
     const auto folder = zip.chopped(4);
-    auto unpacking = onWorker(
-        [zip, folder] { return QString::fromStdString(platform::unpackSetup(zip.toStdString(), folder.toStdString())); });
+    auto unpacking = onWorker([zip, folder] {
+        try {
+            return QString::fromStdString(platform::unpackSetup(zip.toStdString(), folder.toStdString()));
+        } catch (const platform::UnsafeArchive& error) {
+            throw UpdateError(std::string(unsafeArchive) + " (" + error.what() + ")");
+        }
+    });
     const auto setup = co_await unpacking;
     if (setup.isEmpty())
         throw UpdateError("The download has no setup inside.");
@@ -28,30 +34,32 @@ QCoro::Task<QString> unpackedSetup(QString zip)
 #endif
 } // namespace
 
-QCoro::Task<QString> checkedSetup(QString path, Release release, SetupTrust trust)
+bool trustIsComplete(const SetupTrust& trust)
 {
 #ifdef Q_OS_WIN
-    Q_UNUSED(release);
+    return !trust.packageKey.isEmpty() && !trust.signerKey.isEmpty();
+#else
+    return !trust.packageKey.isEmpty();
+#endif
+}
+
+QCoro::Task<QString> checkedSetup(QString path, Release release, SetupTrust trust)
+{
+    // Only a download whose digest a signed manifest vouches for comes this far.
+    if (!release.verified || !release.sha256 || !trustIsComplete(trust))
+        throw UpdateError(notSigned);
+#ifdef Q_OS_WIN
     if (path.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive)) {
         auto unpacking = unpackedSetup(path);
         path = co_await unpacking;
     }
-    auto reading = onWorker([path] { return QString::fromStdString(platform::setupSigner(path.toStdString())); });
-    const auto signer = co_await reading;
-    if (signer.isEmpty())
-        throw UpdateError(notSigned);
-    if (signer != trust.expectedSigner)
-        throw UpdateError(signedBySomeoneElse);
-#else
-    if (!release.signature || trust.packageKey.isEmpty())
-        throw UpdateError(notSigned);
-    const auto signature = *release.signature;
-    const auto key = trust.packageKey;
     // GCC 12 destroys temporaries of a co_await expression twice: the task is a named local.
-    auto verifying = onWorker([path, signature, key] { return ed25519SignatureValid(path, signature, key); });
-    const bool valid = co_await verifying;
-    if (!valid)
+    auto reading = onWorker([path] { return QString::fromStdString(platform::setupSignerKey(path.toStdString())); });
+    const auto signerKey = co_await reading;
+    if (signerKey.isEmpty())
         throw UpdateError(notSigned);
+    if (signerKey != trust.signerKey.toLower())
+        throw UpdateError(signedBySomeoneElse);
 #endif
     co_return path;
 }

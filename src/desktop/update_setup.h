@@ -11,15 +11,22 @@ namespace dorvo {
 
 // Whose downloads may run.
 struct SetupTrust {
-    QString expectedSigner; // Windows: the Authenticode signer's simple name
-    QByteArray packageKey;  // Linux: the raw Ed25519 public key; empty trusts nothing
+    // The raw Ed25519 public key that signs release manifests; empty trusts nothing.
+    QByteArray packageKey;
+    // Windows: SHA-256 (lower-case hex) of the Authenticode signer certificate's DER
+    // SubjectPublicKeyInfo; empty trusts no setup.
+    QString signerKey;
 };
 
-// The program to hand to the system from a download whose digest was checked: on Windows the
-// setup (unpacked first from a zip) when the expected signer signed it validly; on Linux the
-// package itself when its signature verifies against the package key. Throws UpdateError with
-// the sentence to show (no setup inside, unsigned, signed by someone else), std::runtime_error
-// for anything else.
+// Whether `trust` can tell a genuine download on this system: the package key, and on Windows
+// the signer's key too. Without it releases are announced, never downloaded.
+bool trustIsComplete(const SetupTrust& trust);
+
+// The program to hand to the system from a download whose digest matched its verified manifest:
+// on Windows the setup, unpacked first from a zip whose entries all stay inside its folder, when
+// a certificate with the pinned key signed it validly; on Linux the package itself. Throws
+// UpdateError with the sentence to show (no setup inside, unsafe archive, unsigned, signed by
+// someone else), std::runtime_error for anything else.
 QCoro::Task<QString> checkedSetup(QString path, Release release, SetupTrust trust);
 
 // Windows: starts the setup detached and silent; Linux: opens the package with the desktop's

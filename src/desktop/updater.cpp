@@ -5,6 +5,7 @@
 #include "core/base/log.h"
 #include "core/base/worker.h"
 #include "download_checks.h"
+#include "links.h"
 #include "site.h"
 #include "update_setup.h"
 #include "web_client.h"
@@ -59,7 +60,9 @@ Updater::Config Updater::defaultConfig()
     config.feed = QUrl(siteUrl(QStringLiteral("/ostrel/dorvo/version.json")));
     config.downloadDir = QDir::tempPath();
     config.downloadKey = downloadKeyOfThisSystem();
-    config.trust = {expectedSigner(), packageSigningKey()};
+    config.trust = {packageSigningKey(), signerKeySha256()};
+    config.downloadPage = downloadPageUrl();
+    config.openPage = openLink;
     config.launch = launchSetup;
     return config;
 }
@@ -129,7 +132,7 @@ QCoro::Task<> Updater::check(bool manual)
         co_await checking;
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Dorvo: update check failed: ") + errorOf(error));
-        _error = QStringLiteral("Couldn't reach ") + siteDisplayName() + QStringLiteral("/ostrel/dorvo");
+        _error = QStringLiteral("Couldn't reach ") + downloadPageCaption();
         _setPhase(manual ? UpdatePhase::failed : before);
     }
 }
@@ -148,7 +151,9 @@ QCoro::Task<> Updater::_check(bool manual)
     const auto answer = co_await fetching;
     if (answer.status != 200)
         throw std::runtime_error("HTTP " + std::to_string(answer.status));
-    auto release = readRelease(answer.body, _config.downloadKey);
+    // A build that cannot verify a download reads the feed unsigned, only to announce releases.
+    const auto key = trustIsComplete(_config.trust) ? _config.trust.packageKey : QByteArray();
+    auto release = readRelease(answer.body, _config.downloadKey, key);
     if (release && isNewer(release->version, release->build, _currentVersion, _currentBuild)) {
         _release = std::move(release);
         if (manual)
@@ -167,11 +172,11 @@ QString Updater::_downloadPath(const Release& release) const
     if (_config.downloadKey == QLatin1String("windows")) {
         extension = name.endsWith(QLatin1String(".zip"), Qt::CaseInsensitive) ? QStringLiteral(".zip") : QStringLiteral(".exe");
     } else {
-        // A package keeps its kind (.deb, .rpm, ...), by which the system picks its installer.
-        static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
-        const auto suffix = QFileInfo(name).suffix();
-        if (plainSuffix.match(suffix).hasMatch())
-            extension = QLatin1Char('.') + suffix;
+        // A package keeps its kind, by which the desktop picks its installer; the feed offers
+        // nothing else (readRelease).
+        extension = linuxPackageSuffix(release.url).value_or(QString());
+        if (extension.isEmpty())
+            throw std::runtime_error("not a package: " + name.toStdString());
     }
     return QDir(_config.downloadDir).filePath(QStringLiteral("Dorvo-Setup-") + safeForFileName(release.version) + extension);
 }
@@ -181,6 +186,11 @@ QCoro::Task<> Updater::install()
     if (!_release || busy())
         co_return;
     const auto release = *_release;
+    if (!release.verified) {
+        if (_config.openPage)
+            _config.openPage(_config.downloadPage);
+        co_return;
+    }
     _progress = 0;
     _setPhase(UpdatePhase::downloading);
     try {
@@ -263,6 +273,7 @@ QCoro::Task<QString> Updater::_download(QUrl url, QString path)
 
 QCoro::Task<> Updater::_verifyAndLaunch(QString path, Release release)
 {
+    // The digest the signed manifest names is checked before anything reads the download.
     if (release.sha256) {
         auto hashing = onWorker([path] { return fileSha256(path); });
         const auto digest = co_await hashing;
@@ -274,11 +285,17 @@ QCoro::Task<> Updater::_verifyAndLaunch(QString path, Release release)
     _setPhase(UpdatePhase::launching);
     if (!_config.launch || !_config.launch(setup))
         throw std::runtime_error("the system did not start " + setup.toStdString());
-    if (!_config.quit)
-        co_return;
     auto pause = QCoro::sleepFor(_config.quitDelay);
     co_await pause;
-    _config.quit();
+    if (_config.quit) {
+        _config.quit();
+        co_return;
+    }
+    // The installer runs beside the program and is the system's now: the program may look for
+    // updates again.
+    _handedOver = release.version;
+    _release.reset();
+    _setPhase(UpdatePhase::idle);
 }
 
 QString updateStatus(const Updater& updater)
@@ -286,12 +303,16 @@ QString updateStatus(const Updater& updater)
     const auto version = updater.release() ? updater.release()->version : QString();
     switch (updater.phase()) {
     case UpdatePhase::idle:
+        if (updater.handedOver())
+            return QStringLiteral("Opened the installer for Dorvo %1.").arg(*updater.handedOver());
         return QStringLiteral("Dorvo looks for updates on its own every few hours.");
     case UpdatePhase::checking:
         return QStringLiteral("Checking for updates…");
     case UpdatePhase::upToDate:
         return QStringLiteral("You're on the latest version.");
     case UpdatePhase::available:
+        if (!updater.canInstall())
+            return QStringLiteral("Dorvo %1 is out. Get it from %2.").arg(version, downloadPageCaption());
         return QStringLiteral("Dorvo %1 is ready to install.").arg(version);
     case UpdatePhase::downloading:
         return QStringLiteral("Downloading Dorvo %1 · %2%").arg(version).arg(qRound(updater.progress() * 100));

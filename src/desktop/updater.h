@@ -46,10 +46,13 @@ public:
         Milliseconds stallLimit{30'000};
         Milliseconds quitDelay{800};
         SetupTrust trust;
+        // Where a release is found when the build cannot verify downloads, and how it is opened.
+        QString downloadPage;
+        std::function<bool(const QString& url)> openPage;
         // Hands a verified setup or package to the system; true when it took it.
         std::function<bool(const QString& path)> launch;
         // Ends the program after a setup started, where the setup replaces it (see
-        // setupReplacesProgram); none leaves the program running.
+        // setupReplacesProgram); none leaves the program running, and the updater idle.
         std::function<void()> quit;
     };
 
@@ -70,6 +73,10 @@ public:
     const QString& currentVersion() const { return _currentVersion; }
     qint64 currentBuild() const { return _currentBuild; }
     const std::optional<QString>& snoozed() const { return _snoozed; }
+    // The version last handed to the system's installer, which runs beside the program.
+    const std::optional<QString>& handedOver() const { return _handedOver; }
+    // Whether `install` downloads the release on offer; otherwise it opens the download page.
+    bool canInstall() const { return _release && _release->verified; }
 
     // Starts the schedule once (a check 10 s from now, then every six hours); later calls do nothing.
     void start();
@@ -78,8 +85,10 @@ public:
     // it was, a manual one ends in `failed` with the sentence to show.
     QCoro::Task<> check(bool manual = false);
 
-    // Downloads, verifies and launches the setup of `release`. Never fails: a failure ends in
-    // `failed` with the sentence to show.
+    // Downloads, verifies and launches the setup of `release`, or, for a release the build cannot
+    // verify, opens the download page and changes nothing. Never fails: a failure ends in
+    // `failed` with the sentence to show. Once an installer that runs beside the program has the
+    // package, the updater is `idle` again and holds no release.
     QCoro::Task<> install();
 
     // Hides the banner for the release on offer.
@@ -107,6 +116,7 @@ private:
     QString _currentVersion;
     qint64 _currentBuild = 0;
     std::optional<QString> _snoozed;
+    std::optional<QString> _handedOver;
     std::unique_ptr<QTimer> _timer;
 };
 

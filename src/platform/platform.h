@@ -4,6 +4,7 @@
 // Texts are UTF-8. The Windows half is plain Win32 so that it builds without Qt.
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,13 +129,26 @@ std::string runPowerShell(const std::string& command, const std::vector<std::pai
 // pickSetup); empty when there is none.
 std::string findSetup(const std::string& folder);
 
+// The names of the zip's entries, as the archive spells them. Throws std::runtime_error.
+// Blocks: call on a worker.
+std::vector<std::string> archiveEntries(const std::string& zip);
+
+// The archive holds an entry that would land outside the folder it is unpacked into.
+class UnsafeArchive : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Unpacks the zip into `folder` (removed first with everything in it) and answers its setup
-// program, empty when it holds none. Throws std::runtime_error. Blocks: call on a worker.
+// program, empty when it holds none. Nothing is unpacked when an entry would land outside the
+// folder (entryStaysInside): that throws UnsafeArchive. Throws std::runtime_error for anything
+// else. Blocks: call on a worker.
 std::string unpackSetup(const std::string& zip, const std::string& folder);
 
-// The simple name of whoever signed the program with a valid Authenticode signature; empty when
-// it is unsigned, the signature is not valid, or it cannot be told. Blocks: call on a worker.
-std::string setupSigner(const std::string& path);
+// The SHA-256 (64 lower-case hex digits) of the DER SubjectPublicKeyInfo of the certificate whose
+// valid Authenticode signature the program carries; empty when it is unsigned, the signature is
+// not valid, or it cannot be told. Blocks: call on a worker.
+std::string setupSignerKey(const std::string& path);
 
 // Starts the setup detached, silent and without restarting the system; does not wait for it.
 // Throws std::runtime_error when it cannot be started.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
+#include <QString>
 
 #include <openssl/evp.h>
 
@@ -31,6 +33,24 @@ public:
         EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
                        reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()));
         return signature;
+    }
+
+    // A release manifest as the maker writes it, vouching for `file`.
+    static QByteArray manifest(const QString& version, qint64 build, const QString& platform, const QByteArray& file,
+                               const QString& product = QStringLiteral("dorvo"))
+    {
+        const auto digest = QCryptographicHash::hash(file, QCryptographicHash::Sha256).toHex();
+        return QStringLiteral("{\"product\": \"%1\", \"version\": \"%2\", \"build\": %3, \"platform\": \"%4\", \"sha256\": \"%5\"}")
+            .arg(product, version)
+            .arg(build)
+            .arg(platform, QString::fromLatin1(digest))
+            .toUtf8();
+    }
+
+    // The members of a feed's download object that carry `manifest` and this key's signature of it.
+    QByteArray manifestMembers(const QByteArray& manifest) const
+    {
+        return "\"manifest\": \"" + manifest.toBase64() + "\", \"manifestSig\": \"" + sign(manifest).toBase64() + '"';
     }
 
 private:

@@ -217,9 +217,14 @@ private Q_SLOTS:
                 grabUpdates(QStringLiteral("settings-updates-downloading.png"), QStringLiteral("Downloading Dorvo 9.4.0 · "));
         });
         clickUpdates("installUpdate");
-        QTRY_COMPARE_WITH_TIMEOUT(updater.phase(), UpdatePhase::launching, 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(updater.handedOver().has_value(), 6000);
         disconnect(watch);
         QVERIFY(sawVerifying);
+        // The installer has it now: the banner goes and the settings offer to check again.
+        QCOMPARE(updater.phase(), UpdatePhase::idle);
+        QTRY_COMPARE(item("updateStrip")->parentItem()->height(), 0.0);
+        grabUpdates(QStringLiteral("settings-updates-handed-over.png"), QStringLiteral("Opened the installer for Dorvo 9.4.0."));
+        QVERIFY(item("checkNow")->isVisible());
         QVERIFY(image.width() > 0);
     }
 
@@ -243,9 +248,10 @@ private:
                 return std::nullopt;
             return ScriptedReply{200, QStringLiteral("{\"version\": \"%1\", \"notes\": [\"Pairing is faster\", \"Smaller\"],"
             " \"windows\": {\"url\": \"https://example.invalid/setup.exe\"},"
-            " \"linux\": {\"url\": \"%2\", \"sig\": \"%3\"}}")
+            " \"linux\": {\"url\": \"%2\", %3}}")
                                           .arg(_version, feedUrl(*_feed, QStringLiteral("/dorvo.deb")).toString(),
-                                               QString::fromLatin1(packageSigner().sign(package).toBase64()))
+                                               QString::fromUtf8(packageSigner().manifestMembers(
+                                                   PackageSigner::manifest(_version, 0, QStringLiteral("linux"), package))))
                                           .toUtf8()};
         }
         if (request.target == "/ostrel/dorvo/more-apps.json")

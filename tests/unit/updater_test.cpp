@@ -1,4 +1,5 @@
 #include "desktop/release.h"
+#include "desktop/release_manifest.h"
 #include "desktop/site.h"
 #include "desktop/updater.h"
 #include "support/feed_server.h"
@@ -6,6 +7,7 @@
 #include "support/package_signer.h"
 
 #include <QCoro/QCoroTask>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,7 +20,6 @@ using namespace dorvo::testing;
 namespace {
 const QString feedPath = QStringLiteral("/ostrel/dorvo/version.json");
 const QString couldNotDownload = QStringLiteral("Couldn't download the update. Check your connection and try again.");
-const QString notSigned = QStringLiteral("The new setup is not signed, so Dorvo will not run it.");
 
 QByteArray feedJson(const QString& version, const QByteArray& download)
 {
@@ -37,6 +38,7 @@ struct Site {
     QTemporaryDir dir;
     PackageSigner signer;
     QStringList launched;
+    QStringList opened;
     Updater::Config config;
     std::unique_ptr<Updater> updater;
 
@@ -52,7 +54,13 @@ struct Site {
         config.downloadDir = dir.path();
         config.downloadKey = QStringLiteral("linux");
         config.stallLimit = std::chrono::milliseconds(400);
-        config.trust = {QStringLiteral("Ostrel"), signer.publicKey()};
+        config.quitDelay = std::chrono::milliseconds(10);
+        config.trust = {signer.publicKey(), {}};
+        config.downloadPage = QStringLiteral("https://ostrel.example/ostrel/dorvo");
+        config.openPage = [this](const QString& url) {
+            opened << url;
+            return true;
+        };
         config.launch = [this](const QString& path) {
             launched << path;
             return true;
@@ -60,13 +68,19 @@ struct Site {
         updater = std::make_unique<Updater>(config);
     }
 
+    void rebuild() { updater = std::make_unique<Updater>(config); }
+
     QString packageUrl() const { return feedUrl(*server, QStringLiteral("/dorvo_99.0.0_amd64.deb")).toString(); }
 
-    QByteArray signedPackage(const QByteArray& extra = {}) const
+    // The package's download object with a manifest signed by the maker for `version` build 7.
+    QByteArray signedPackage(const QString& version = QStringLiteral("99.0.0"), const QByteArray& extra = {}) const
     {
-        return QStringLiteral("{\"url\": \"%1\", \"sig\": \"%2\"%3}")
-            .arg(packageUrl(), QString::fromLatin1(signer.sign(package).toBase64()), QString::fromUtf8(extra))
-            .toUtf8();
+        return downloadWith(signer.manifestMembers(PackageSigner::manifest(version, 7, QStringLiteral("linux"), package)), extra);
+    }
+
+    QByteArray downloadWith(const QByteArray& members, const QByteArray& extra = {}) const
+    {
+        return "{\"url\": \"" + packageUrl().toUtf8() + "\", " + members + extra + '}';
     }
 
     void offer(const QString& version, const QByteArray& offered) { feed = feedJson(version, offered); }
@@ -74,6 +88,11 @@ struct Site {
     void check(bool manual = true) { QCoro::waitFor(updater->check(manual)); }
     void install() { QCoro::waitFor(updater->install()); }
     QString downloaded() const { return dir.filePath(QStringLiteral("Dorvo-Setup-99.0.0.deb")); }
+    qsizetype packageRequests() const
+    {
+        return std::count_if(server->seen().begin(), server->seen().end(),
+                             [](const SeenRequest& request) { return request.target != feedPath.toUtf8(); });
+    }
 };
 } // namespace
 
@@ -128,14 +147,126 @@ private Q_SLOTS:
         QTest::newRow("build a text") << QByteArray("{\"version\": \"2\", \"build\": \"7\", \"windows\": {\"url\": \"https://a/b\"}}");
         QTest::newRow("linux url http")
             << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"http://a/c.deb\"}}");
-        QTest::newRow("linux sig not base64")
-            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/c\", \"sig\": \"#\"}}");
+        QTest::newRow("linux manifest not base64")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/c.deb\", \"manifest\": \"#\"}}");
+        QTest::newRow("linux manifest signature not base64")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/c.deb\", \"manifestSig\": \"#\"}}");
+        // The file's suffix picks the program that opens it: only packages are downloaded.
+        QTest::newRow("linux url a script")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/dorvo.sh\"}}");
+        QTest::newRow("linux url a desktop entry")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/dorvo.desktop\"}}");
+        QTest::newRow("linux url a package in disguise")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/b\"}, \"linux\": {\"url\": \"https://a/dorvo.deb.jar\"}}");
+        QTest::newRow("linux url without suffix")
+            << QByteArray("{\"version\": \"2\", \"windows\": {\"url\": \"https://a/dorvo\"}, \"linux\": {\"url\": \"https://a/dorvo\"}}");
     }
 
     void badFeed()
     {
         QFETCH(QByteArray, feed);
-        QVERIFY_THROWS_EXCEPTION(BadReleaseFeed, readRelease(feed, QStringLiteral("linux")));
+        QVERIFY_THROWS_EXCEPTION(BadReleaseFeed, readRelease(feed, QStringLiteral("linux"), {}));
+    }
+
+    void linuxPackageKinds_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("suffix"); // "": not a package
+        QTest::newRow("deb") << QStringLiteral("https://a/dorvo_2.0_amd64.deb") << QStringLiteral(".deb");
+        QTest::newRow("deb, upper case") << QStringLiteral("https://a/DORVO.DEB") << QStringLiteral(".deb");
+        QTest::newRow("rpm") << QStringLiteral("https://a/dorvo-2.0.x86_64.rpm") << QStringLiteral(".rpm");
+        QTest::newRow("AppImage") << QStringLiteral("https://a/Dorvo-2.0.appimage") << QStringLiteral(".AppImage");
+        QTest::newRow("query does not count") << QStringLiteral("https://a/get.sh?f=x.deb") << QString();
+        QTest::newRow("only the suffix") << QStringLiteral("https://a/.deb") << QString();
+        QTest::newRow("folder") << QStringLiteral("https://a/x.deb/") << QString();
+        QTest::newRow("executable") << QStringLiteral("https://a/dorvo.run") << QString();
+    }
+
+    void linuxPackageKinds()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, suffix);
+        QCOMPARE(linuxPackageSuffix(QUrl(url)).value_or(QString()), suffix);
+    }
+
+    // What the build's package key vouches for: a manifest is read only when it is this product's,
+    // for this system, well formed, and signed over its exact bytes.
+    void manifestChecks_data()
+    {
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<int>("signedBy"); // 0: the maker, 1: another key, 2: nobody (no signature), 3: the maker, over other bytes
+        QTest::addColumn<QString>("refusal"); // "": read
+        const auto file = QByteArray("package");
+        const auto good = PackageSigner::manifest(QStringLiteral("3.1.0"), 12, QStringLiteral("linux"), file);
+        QTest::newRow("genuine") << good << 0 << QString();
+        QTest::newRow("another key") << good << 1 << QStringLiteral("not signed by the package key");
+        QTest::newRow("no signature") << good << 2 << QStringLiteral("no signed release manifest");
+        QTest::newRow("changed after signing") << good << 3 << QStringLiteral("not signed by the package key");
+        QTest::newRow("another product")
+            << PackageSigner::manifest(QStringLiteral("3.1.0"), 12, QStringLiteral("linux"), file, QStringLiteral("other"))
+            << 0 << QStringLiteral("another product");
+        QTest::newRow("another system") << PackageSigner::manifest(QStringLiteral("3.1.0"), 12, QStringLiteral("windows"), file)
+                                        << 0 << QStringLiteral("another system");
+        QTest::newRow("not an object") << QByteArray("[\"3.1.0\"]") << 0 << QStringLiteral("not a JSON object");
+        QTest::newRow("version a number")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": 3, \"sha256\": \"") + QByteArray(64, 'a') + "\"}"
+            << 0 << QStringLiteral("\"version\"");
+        QTest::newRow("build negative")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": \"3\", \"build\": -1, \"sha256\": \"")
+                   + QByteArray(64, 'a') + "\"}"
+            << 0 << QStringLiteral("\"build\"");
+        QTest::newRow("build a text")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": \"3\", \"build\": \"9\", \"sha256\": \"")
+                   + QByteArray(64, 'a') + "\"}"
+            << 0 << QStringLiteral("\"build\"");
+        QTest::newRow("digest short")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": \"3\", \"sha256\": \"") + QByteArray(63, 'a') + "\"}"
+            << 0 << QStringLiteral("\"sha256\"");
+        QTest::newRow("digest not hex")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": \"3\", \"sha256\": \"") + QByteArray(64, 'g') + "\"}"
+            << 0 << QStringLiteral("\"sha256\"");
+        QTest::newRow("digest with a line break")
+            << QByteArray("{\"product\": \"dorvo\", \"platform\": \"linux\", \"version\": \"3\", \"sha256\": \"") + QByteArray(64, 'a') + "\\n\"}"
+            << 0 << QStringLiteral("\"sha256\"");
+    }
+
+    void manifestChecks()
+    {
+        QFETCH(QByteArray, manifest);
+        QFETCH(int, signedBy);
+        QFETCH(QString, refusal);
+        const PackageSigner maker;
+        QByteArray members;
+        if (signedBy == 0)
+            members = maker.manifestMembers(manifest);
+        if (signedBy == 1)
+            members = PackageSigner().manifestMembers(manifest);
+        if (signedBy == 2)
+            members = "\"manifest\": \"" + manifest.toBase64() + '"';
+        if (signedBy == 3)
+            members = maker.manifestMembers(manifest).replace(manifest.toBase64(), QByteArray(manifest).replace("3.1.0", "9.1.0").toBase64());
+        // The feed's own version, build and digest say something else: only the manifest counts.
+        const auto feed = "{\"version\": \"9.9.9\", \"build\": 99, \"windows\": {\"url\": \"https://a/b.exe\"},"
+                          " \"linux\": {\"url\": \"https://a/dorvo.deb\", \"sha256\": \"" + QByteArray(64, 'b') + "\", " + members + "}}";
+        if (!refusal.isEmpty()) {
+            try {
+                readRelease(feed, QStringLiteral("linux"), maker.publicKey());
+                QFAIL("an untrusted manifest was read");
+            } catch (const UntrustedRelease& error) {
+                QVERIFY2(QString::fromUtf8(error.what()).contains(refusal), error.what());
+            }
+            return;
+        }
+        const auto release = readRelease(feed, QStringLiteral("linux"), maker.publicKey());
+        QVERIFY(release && release->verified);
+        QCOMPARE(release->version, QStringLiteral("3.1.0"));
+        QCOMPARE(release->build, qint64(12));
+        QCOMPARE(release->sha256.value_or(QString()),
+                 QString::fromLatin1(QCryptographicHash::hash("package", QCryptographicHash::Sha256).toHex()));
+        // Without a key in the build the feed is only read to announce its release.
+        const auto announced = readRelease(feed, QStringLiteral("linux"), {});
+        QVERIFY(announced && !announced->verified);
+        QCOMPARE(announced->version, QStringLiteral("9.9.9"));
     }
 
     void feedMembers()
@@ -143,16 +274,16 @@ private Q_SLOTS:
         const auto feed = QByteArray("{\"version\": \"2.1\", \"build\": 41.9, \"notes\": \"One line\","
             " \"windows\": {\"url\": \"https://a/Setup.ZIP\", \"sha256\": \"")
                           + QByteArray(64, 'A') + "\"}}";
-        const auto release = readRelease(feed, QStringLiteral("windows"));
+        const auto release = readRelease(feed, QStringLiteral("windows"), {});
         QVERIFY(release);
         QCOMPARE(release->build, qint64(41));
         QCOMPARE(release->notes, QStringList{QStringLiteral("One line")});
         QCOMPARE(release->sha256.value_or(QString()), QString(64, QLatin1Char('a')));
         // A digest that is not 64 characters long is no digest.
         const auto short63 = QByteArray(feed).replace(QByteArray(64, 'A'), QByteArray(63, 'a'));
-        QVERIFY(!readRelease(short63, QStringLiteral("windows"))->sha256);
+        QVERIFY(!readRelease(short63, QStringLiteral("windows"), {})->sha256);
         // Nothing is offered to a system the feed has no download for.
-        QVERIFY(!readRelease(feed, QStringLiteral("linux")));
+        QVERIFY(!readRelease(feed, QStringLiteral("linux"), {}));
     }
 
     void checkFindsAndInstalls()
@@ -167,16 +298,28 @@ private Q_SLOTS:
 
         QList<double> progress;
         QList<UpdatePhase> phases;
+        QString launchingStatus;
+        qsizetype requestsWhileBusy = -1;
         connect(site.updater.get(), &Updater::changed, this, [&] {
             phases << site.updater->phase();
             if (site.updater->phase() == UpdatePhase::downloading)
                 progress << site.updater->progress();
+            if (site.updater->phase() == UpdatePhase::launching)
+                launchingStatus = updateStatus(*site.updater);
+            if (site.updater->phase() == UpdatePhase::verifying && requestsWhileBusy < 0) {
+                // Busy: neither a check nor another install starts.
+                requestsWhileBusy = site.server->seen().size();
+                auto checking = site.updater->check();
+                auto installing = site.updater->install();
+                QVERIFY(checking.isReady() && installing.isReady());
+                QCOMPARE(site.server->seen().size(), requestsWhileBusy);
+            }
         });
         site.install();
-        QCOMPARE(site.updater->phase(), UpdatePhase::launching);
         QCOMPARE(site.launched, QStringList{site.downloaded()});
-        QCOMPARE(updateStatus(*site.updater), QStringLiteral("Opening the installer…"));
+        QCOMPARE(launchingStatus, QStringLiteral("Opening the installer…"));
         QVERIFY(phases.contains(UpdatePhase::verifying));
+        QVERIFY(requestsWhileBusy > 0);
         QVERIFY(progress.size() > 2);
         for (qsizetype i = 1; i < progress.size(); ++i)
             QVERIFY2(progress[i] - progress[i - 1] >= 0.01 || i == 1, "progress moves in steps of at least 1 %");
@@ -186,11 +329,17 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), site.package);
-        // Busy: neither a check nor another install starts.
+
+        // The installer runs beside the program and has the package now: the program is free to
+        // look for updates again and offers nothing until it finds something.
+        QCOMPARE(site.updater->phase(), UpdatePhase::idle);
+        QVERIFY(!site.updater->release());
+        QVERIFY(!site.updater->showBanner());
+        QCOMPARE(updateStatus(*site.updater), QStringLiteral("Opened the installer for Dorvo 99.0.0."));
         const auto requests = site.server->seen().size();
         site.check();
-        site.install();
-        QCOMPARE(site.server->seen().size(), requests);
+        QCOMPARE(site.server->seen().size(), requests + 1);
+        QCOMPARE(site.updater->phase(), UpdatePhase::available);
     }
 
     void downloadStatusShowsPercent()
@@ -213,9 +362,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("logged");
         QTest::newRow("digest mismatch") << 0 << QStringLiteral("The download didn't match. Try again in a moment.")
                                          << QStringLiteral("The download didn't match");
-        QTest::newRow("unsigned") << 1 << notSigned << QStringLiteral("The new setup is not signed");
-        QTest::newRow("signed by another key") << 2 << notSigned << QStringLiteral("The new setup is not signed");
-        QTest::newRow("no key in the build") << 3 << notSigned << QStringLiteral("The new setup is not signed");
+        QTest::newRow("another file than the manifest's")
+            << 1 << QStringLiteral("The download didn't match. Try again in a moment.") << QStringLiteral("The download didn't match");
         QTest::newRow("stalled") << 4 << couldNotDownload << QStringLiteral("no data for");
         QTest::newRow("cut short") << 5 << couldNotDownload << QStringLiteral("download cut short");
         QTest::newRow("not found") << 6 << couldNotDownload << QStringLiteral("HTTP 404");
@@ -231,19 +379,17 @@ private Q_SLOTS:
         const auto cut = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n") + QByteArray(500, 'p');
         switch (kind) {
         case 0:
-            site.offer(QStringLiteral("99.0.0"), site.signedPackage(", \"sha256\": \"" + QByteArray(64, 'b') + '"'));
+            // The maker signed another file than the one served.
+            site.offer(QStringLiteral("99.0.0"), site.downloadWith(site.signer.manifestMembers(PackageSigner::manifest(
+                                                     QStringLiteral("99.0.0"), 7, QStringLiteral("linux"), "another package"))));
             break;
         case 1:
-            site.offer(QStringLiteral("99.0.0"), QStringLiteral("{\"url\": \"%1\"}").arg(site.packageUrl()).toUtf8());
-            break;
-        case 2:
-            site.offer(QStringLiteral("99.0.0"), QStringLiteral("{\"url\": \"%1\", \"sig\": \"%2\"}")
-                                                     .arg(site.packageUrl(), QString::fromLatin1(PackageSigner().sign(site.package).toBase64()))
-                                                     .toUtf8());
-            break;
-        case 3:
-            site.config.trust.packageKey.clear();
-            site.updater = std::make_unique<Updater>(site.config);
+            // The served file changed; the feed's own digest, unsigned, says it is fine.
+            site.download = [&site] { return ScriptedReply{200, QByteArray(site.package).replace(0, 1, "q")}; };
+            site.offer(QStringLiteral("99.0.0"),
+                       site.signedPackage(QStringLiteral("99.0.0"),
+                                          ", \"sha256\": \"" + QCryptographicHash::hash(QByteArray(site.package).replace(0, 1, "q"),
+                                                                                        QCryptographicHash::Sha256).toHex() + '"'));
             break;
         case 4:
             site.download = [cut] { return ScriptedReply{200, {}, {}, cut}; };
@@ -276,10 +422,10 @@ private Q_SLOTS:
     void shortDigestIsIgnored()
     {
         Site site;
-        site.offer(QStringLiteral("99.0.0"), site.signedPackage(", \"sha256\": \"" + QByteArray(63, 'b') + '"'));
+        site.offer(QStringLiteral("99.0.0"), site.signedPackage(QStringLiteral("99.0.0"), ", \"sha256\": \"" + QByteArray(63, 'b') + '"'));
         site.check();
         site.install();
-        QCOMPARE(site.updater->phase(), UpdatePhase::launching);
+        QCOMPARE(site.launched, QStringList{site.downloaded()});
     }
 
     void downloadNeverFollowsAPlantedLink()
@@ -293,10 +439,89 @@ private Q_SLOTS:
         QVERIFY(QFile::link(victim, site.downloaded()));
         site.check();
         site.install();
-        QCOMPARE(site.updater->phase(), UpdatePhase::launching);
+        QCOMPARE(site.launched, QStringList{site.downloaded()});
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("keep"));
         QVERIFY(!QFileInfo(site.downloaded()).isSymLink());
+    }
+
+    // An old package, genuinely signed once, offered again under a newer version: the version the
+    // maker signed counts, and it is not newer.
+    void olderSignedPackageIsNotOfferedAsNewer()
+    {
+        Site site;
+        site.offer(QStringLiteral("99.0.0"), site.signedPackage(QStringLiteral("0.0.1")));
+        site.feed.replace("\"build\": 7", "\"build\": 999");
+        site.check();
+        QCOMPARE(site.updater->phase(), UpdatePhase::upToDate);
+        QVERIFY(!site.updater->release());
+        site.install();
+        QCOMPARE(site.packageRequests(), 0);
+        QVERIFY(site.launched.isEmpty());
+    }
+
+    // A download the package key does not vouch for is not offered at all.
+    void untrustedOffers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no manifest") << 0 << QStringLiteral("the download has no signed release manifest");
+        QTest::newRow("signed by another key") << 1 << QStringLiteral("release manifest is not signed by the package key");
+        QTest::newRow("the other system's manifest") << 2 << QStringLiteral("release manifest is for another system");
+        QTest::newRow("version raised after signing") << 3 << QStringLiteral("release manifest is not signed by the package key");
+    }
+
+    void untrustedOffers()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, logged);
+        Site site;
+        const auto manifest = PackageSigner::manifest(QStringLiteral("99.0.0"), 7, QStringLiteral("linux"), site.package);
+        QByteArray members = "\"sha256\": \"" + QCryptographicHash::hash(site.package, QCryptographicHash::Sha256).toHex() + '"';
+        if (kind == 1)
+            members = PackageSigner().manifestMembers(manifest);
+        if (kind == 2)
+            members = site.signer.manifestMembers(PackageSigner::manifest(QStringLiteral("99.0.0"), 7, QStringLiteral("windows"), site.package));
+        if (kind == 3) {
+            const auto older = PackageSigner::manifest(QStringLiteral("0.0.1"), 7, QStringLiteral("linux"), site.package);
+            members = site.signer.manifestMembers(older).replace(older.toBase64(), manifest.toBase64());
+        }
+        site.offer(QStringLiteral("99.0.0"), site.downloadWith(members));
+        LogCapture log;
+        site.check(true);
+        QCOMPARE(site.updater->phase(), UpdatePhase::failed);
+        QVERIFY(!site.updater->release());
+        QVERIFY(!site.updater->showBanner());
+        QVERIFY2(log.has(QStringLiteral("Dorvo: update check failed: ") + logged), qPrintable(log.lines().join(QLatin1Char('\n'))));
+        site.install();
+        QCOMPARE(site.packageRequests(), 0);
+        QVERIFY(site.launched.isEmpty());
+    }
+
+    // A build without a package key cannot tell a genuine download: it announces the release and
+    // opens the download page instead of downloading anything.
+    void withoutKeyTheDownloadPageOpens()
+    {
+        Site site;
+        site.config.trust.packageKey.clear();
+        site.rebuild();
+        site.check(false);
+        QCOMPARE(site.updater->phase(), UpdatePhase::available);
+        QVERIFY(site.updater->showBanner());
+        QVERIFY(!site.updater->canInstall());
+        QCOMPARE(updateStatus(*site.updater),
+                 QStringLiteral("Dorvo 99.0.0 is out. Get it from ") + siteDisplayName() + QStringLiteral("/ostrel/dorvo."));
+        site.install();
+        QCOMPARE(site.opened, QStringList{site.config.downloadPage});
+        QCOMPARE(site.updater->phase(), UpdatePhase::available);
+        QCOMPARE(site.packageRequests(), 0);
+        QVERIFY(site.launched.isEmpty());
+        QVERIFY(!QFile::exists(site.downloaded()));
+        // With the key the same feed is installed.
+        site.config.trust.packageKey = site.signer.publicKey();
+        site.rebuild();
+        site.check(false);
+        QVERIFY(site.updater->canInstall());
     }
 
     void feedWithoutThisSystemOffersNothing()
@@ -313,7 +538,7 @@ private Q_SLOTS:
     {
         Site site;
         const auto unreachable = QStringLiteral("Couldn't reach ") + siteDisplayName() + QStringLiteral("/ostrel/dorvo");
-        site.offer(QStringLiteral("0.0.1"), site.signedPackage());
+        site.offer(QStringLiteral("0.0.1"), site.signedPackage(QStringLiteral("0.0.1")));
         site.check(false);
         QCOMPARE(site.updater->phase(), UpdatePhase::upToDate);
 
@@ -380,7 +605,7 @@ private Q_SLOTS:
         site.check(false);
         QVERIFY(!site.updater->showBanner());
         // Another version is not snoozed.
-        site.offer(QStringLiteral("99.1.0"), site.signedPackage());
+        site.offer(QStringLiteral("99.1.0"), site.signedPackage(QStringLiteral("99.1.0")));
         site.check(false);
         QVERIFY(site.updater->showBanner());
         site.updater->snooze();

@@ -343,8 +343,9 @@ void setupSearch(const std::wstring& scratch)
     } catch (const std::runtime_error& error) {
         CHECK(std::string(error.what()).find("powershell.exe") != std::string::npos);
     }
-    // A setup that does not exist is no signer's.
-    CHECK(setupSigner(utf8((folder + L"\\absent.exe").c_str())).empty());
+    // A setup that does not exist, or carries no signature, is no signer's.
+    CHECK(setupSignerKey(utf8((folder + L"\\absent.exe").c_str())).empty());
+    CHECK(setupSignerKey(utf8((folder + L"\\tools\\x.exe").c_str())).empty());
 }
 
 void removeTree(const std::wstring& path)

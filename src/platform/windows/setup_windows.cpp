@@ -1,6 +1,7 @@
-// The Windows half of installing an update: PowerShell for unpacking and for the signature, and
-// the setup started on its own.
+// The Windows half of installing an update: PowerShell for listing and unpacking the archive,
+// WinVerifyTrust for the setup's signature, and the setup started on its own.
 
+#include "platform/archive_entries.h"
 #include "platform/platform.h"
 #include "platform/setup_pick.h"
 #include "platform/windows/text.h"
@@ -8,6 +9,9 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
 
 #include <cwctype>
 #include <stdexcept>
@@ -226,23 +230,106 @@ std::string findSetup(const std::string& folder)
     return pickSetup(programs);
 }
 
+std::vector<std::string> archiveEntries(const std::string& zip)
+{
+    // Each name as base64 of its UTF-8 bytes: the console's code page and line breaks inside a
+    // name cannot change what is checked.
+    const auto listed = runPowerShell(
+        "Add-Type -AssemblyName System.IO.Compression.FileSystem; $z = [IO.Compression.ZipFile]::OpenRead($env:DORVO_FILE); "
+        "try { foreach ($e in $z.Entries) { [Convert]::ToBase64String([Text.Encoding]::UTF8.GetBytes($e.FullName)) } } "
+        "finally { $z.Dispose() }",
+        {{"DORVO_FILE", zip}});
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start < listed.size()) {
+        auto end = listed.find('\n', start);
+        if (end == std::string::npos)
+            end = listed.size();
+        const auto line = trimmed(listed.substr(start, end - start));
+        start = end + 1;
+        if (line.empty())
+            continue;
+        DWORD size = 0;
+        if (!CryptStringToBinaryA(line.c_str(), DWORD(line.size()), CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr))
+            throw std::runtime_error("the archive's listing is not readable");
+        std::string name(size, '\0');
+        CryptStringToBinaryA(line.c_str(), DWORD(line.size()), CRYPT_STRING_BASE64, reinterpret_cast<BYTE*>(name.data()),
+                             &size, nullptr, nullptr);
+        name.resize(size);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
 std::string unpackSetup(const std::string& zip, const std::string& folder)
 {
+    for (const auto& name : archiveEntries(zip)) {
+        if (!entryStaysInside(name))
+            throw UnsafeArchive("the archive's entry \"" + name + "\" would land outside its folder");
+    }
     deleteTree(windowsPath(folder));
     runPowerShell("Expand-Archive -LiteralPath $env:DORVO_FILE -DestinationPath $env:DORVO_OUT -Force",
                   {{"DORVO_FILE", zip}, {"DORVO_OUT", folder}});
     return findSetup(folder);
 }
 
-std::string setupSigner(const std::string& path)
+namespace {
+std::string hex(const BYTE* bytes, DWORD size)
 {
-    try {
-        return runPowerShell("$s = Get-AuthenticodeSignature -LiteralPath $env:DORVO_FILE; if ($s.Status -eq 'Valid') "
-                             "{ $s.SignerCertificate.GetNameInfo('SimpleName', $false) }",
-                             {{"DORVO_FILE", path}});
-    } catch (const std::exception&) {
-        return {};
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (DWORD i = 0; i < size; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0F]);
     }
+    return out;
+}
+
+// SHA-256 of the certificate's SubjectPublicKeyInfo, DER-encoded: what
+// "openssl x509 -pubkey -noout | openssl pkey -pubin -outform der | sha256sum" prints.
+std::string publicKeyDigest(PCCERT_CONTEXT certificate)
+{
+    BYTE* encoded = nullptr;
+    DWORD encodedSize = 0;
+    if (!CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &certificate->pCertInfo->SubjectPublicKeyInfo,
+                             CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &encodedSize))
+        return {};
+    BYTE digest[32] = {};
+    DWORD digestSize = sizeof digest;
+    const bool hashed = CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, encodedSize, digest, &digestSize);
+    LocalFree(encoded);
+    return hashed && digestSize == sizeof digest ? hex(digest, digestSize) : std::string();
+}
+} // namespace
+
+std::string setupSignerKey(const std::string& path)
+{
+    const auto file = windowsPath(path);
+    WINTRUST_FILE_INFO fileInfo{};
+    fileInfo.cbStruct = sizeof fileInfo;
+    fileInfo.pcwszFilePath = file.c_str();
+    WINTRUST_DATA trust{};
+    trust.cbStruct = sizeof trust;
+    trust.dwUIChoice = WTD_UI_NONE;
+    trust.fdwRevocationChecks = WTD_REVOKE_NONE;
+    trust.dwUnionChoice = WTD_CHOICE_FILE;
+    trust.pFile = &fileInfo;
+    trust.dwStateAction = WTD_STATEACTION_VERIFY;
+    trust.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    const LONG verdict = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+    std::string key;
+    if (verdict == ERROR_SUCCESS) {
+        // The leaf of the signer's chain is the certificate that signed the file.
+        auto* data = WTHelperProvDataFromStateData(trust.hWVTStateData);
+        auto* signer = data ? WTHelperGetProvSignerFromChain(data, 0, FALSE, 0) : nullptr;
+        auto* leaf = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+        if (leaf && leaf->pCert)
+            key = publicKeyDigest(leaf->pCert);
+    }
+    trust.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &trust);
+    return key;
 }
 
 void startSetup(const std::string& path)

@@ -97,8 +97,8 @@ Item {
                     objectName: "updateNow"
                     visible: !banner.busy
                     implicitHeight: 40
-                    icon: "download"
-                    label: banner.failed ? "Try again" : "Update now"
+                    icon: Updater.canInstall ? "download" : "arrow-ne"
+                    label: banner.failed ? "Try again" : Updater.canInstall ? "Update now" : "Get it"
                     action: () => Updater.install()
                 }
             }

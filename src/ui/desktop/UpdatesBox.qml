@@ -25,7 +25,7 @@ SettingsBox {
         id: installButton
         TextButton {
             objectName: "installUpdate"
-            label: "Install " + Updater.version
+            label: (Updater.canInstall ? "Install " : "Get ") + Updater.version
             onClicked: Updater.install()
         }
     }

@@ -22,6 +22,8 @@ class UpdaterQml : public QObject {
     // The release on offer; "" while there is none.
     Q_PROPERTY(QString version READ version NOTIFY changed)
     Q_PROPERTY(QString firstNote READ firstNote NOTIFY changed)
+    // Whether `install` downloads the release on offer; otherwise it opens the download page.
+    Q_PROPERTY(bool canInstall READ canInstall NOTIFY changed)
 
 public:
     explicit UpdaterQml(QObject* parent = nullptr);
@@ -32,6 +34,7 @@ public:
     double progress() const { return _updater.progress(); }
     QString version() const;
     QString firstNote() const;
+    bool canInstall() const { return _updater.canInstall(); }
 
     Q_INVOKABLE void check();
     Q_INVOKABLE void install();
