@@ -30,6 +30,25 @@ bool readFlag(const Json& object, const char* key, bool fallback)
     return found->get<bool>();
 }
 
+std::optional<QString> settingsFileIn(const QString& dataDir)
+{
+    return DesktopSettings::fileIn(dataDir, QStringLiteral("settings.json"));
+}
+
+// settings.json's object; null when it is missing or unreadable.
+Json readSettingsFile(const std::optional<QString>& path)
+{
+    QFile file(path.value_or(QString()));
+    if (!path || !file.open(QIODevice::ReadOnly))
+        return nullptr;
+    try {
+        auto json = Json::parse(file.readAll().toStdString());
+        return json.is_object() ? json : Json(nullptr);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::optional<QStringList> readFolders(const Json& object)
 {
     const auto found = object.find("folders");
@@ -65,28 +84,21 @@ void DesktopSettings::configureInstance(QString dataDir)
 
 void DesktopSettings::load()
 {
-    try {
-        const auto dir = _dataDir.isEmpty() ? QString::fromStdString(platform::appSupportDir()) : _dataDir;
-        _file = dir + QStringLiteral("/settings.json");
-    } catch (const std::exception&) {
-        // No application-support folder: the settings live for this run only.
-    }
+    _file = settingsFileIn(_dataDir);
 
     _closeToTray = _startHidden = true;
     _proView = false;
+    _renderer.clear();
     bool browse = true;
     std::optional<QStringList> folders;
-    QFile file(_file.value_or(QString()));
-    if (_file && file.open(QIODevice::ReadOnly)) {
+    if (const auto json = readSettingsFile(_file); json.is_object()) {
         try {
-            const auto json = Json::parse(file.readAll().toStdString());
-            if (!json.is_object())
-                throw std::invalid_argument("not an object");
             _closeToTray = readFlag(json, "closeToTray", true);
             _startHidden = readFlag(json, "startHidden", true);
             browse = readFlag(json, "browse", true);
             _proView = readFlag(json, "proView", false);
             folders = readFolders(json);
+            _renderer = optionalText(json, "renderer").value_or(QString());
         } catch (const std::exception&) {
             // What was read so far stays; the rest keeps its default.
         }
@@ -99,6 +111,25 @@ void DesktopSettings::load()
     if (_startWithWindows)
         _tryWrite(true);
     Q_EMIT changed();
+}
+
+std::optional<QString> DesktopSettings::fileIn(const QString& dataDir, const QString& name)
+{
+    try {
+        return (dataDir.isEmpty() ? QString::fromStdString(platform::appSupportDir()) : dataDir) + QLatin1Char('/')
+               + name;
+    } catch (const std::exception&) {
+        return std::nullopt; // no application-support folder: the settings live for this run only
+    }
+}
+
+QString DesktopSettings::storedRenderer(const QString& dataDir)
+{
+    try {
+        return optionalText(readSettingsFile(settingsFileIn(dataDir)), "renderer").value_or(QString());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void DesktopSettings::setCloseToTray(bool value)
@@ -160,6 +191,8 @@ void DesktopSettings::_save()
             folders.push_back(jsonText(folder));
         json["folders"] = std::move(folders);
     }
+    if (!_renderer.isEmpty())
+        json["renderer"] = jsonText(_renderer);
     try {
         // Saves run one after another on the event loop and each replaces the file whole,
         // so the file always holds the latest complete save.

@@ -36,6 +36,14 @@ public:
     // default. An autostart entry left by a copy in another place is pointed at this program.
     void load();
 
+    // The renderer asked for in settings.json of `dataDir` ("renderer": "software" or "opengl";
+    // set by hand, kept by every save), read before any window exists; empty when none.
+    static QString storedRenderer(const QString& dataDir);
+
+    // The file `name` in the folder of settings.json for `dataDir`; none without an
+    // application-support folder.
+    static std::optional<QString> fileIn(const QString& dataDir, const QString& name);
+
     bool closeToTray() const { return _closeToTray; }
     bool startHidden() const { return _startHidden; }
     // The program starts at sign-in (the name is the user's word for it on every system).
@@ -72,6 +80,7 @@ private:
     bool _startHidden = true;
     bool _startWithWindows = false;
     bool _proView = false;
+    QString _renderer;
     SharedRoots _shared;
     bool _loading = false;
 };

@@ -3,11 +3,13 @@
 
 #include "desktop/command_line.h"
 #include "desktop/commands.h"
+#include "desktop/desktop_settings.h"
 #include "desktop/entry.h"
 #include "desktop/guarded_application.h"
 #include "native_services.h"
 #include "platform/platform.h"
 #include "platform/shell_entries.h"
+#include "ui/renderer_choice.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -33,10 +35,11 @@ int runHeadless(int argc, char* argv[])
     return app.exec();
 }
 
-int runWindowed(int argc, char* argv[])
+int runWindowed(int argc, char* argv[], const dorvo::CommandLine& options)
 {
     dorvo::GuardedApplication<QApplication> app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false); // the program ends through the tray's quit
+    dorvo::pickQuickRenderer(dorvo::DesktopSettings::storedRenderer(options.dataDir));
     QQuickView window;                              // the window with its QML engine, hidden
     window.setTitle(QStringLiteral("Dorvo"));
     window.setColor(QColor(12, 12, 16));
@@ -83,5 +86,5 @@ int main(int argc, char* argv[])
     if (!parsed.options->command.isEmpty())
         return dorvo::runCommand(argc, argv, *parsed.options);
     quitOnTerminationRequest();
-    return parsed.options->headless ? runHeadless(argc, argv) : runWindowed(argc, argv);
+    return parsed.options->headless ? runHeadless(argc, argv) : runWindowed(argc, argv, *parsed.options);
 }

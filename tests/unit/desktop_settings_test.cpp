@@ -183,6 +183,32 @@ private Q_SLOTS:
         QCOMPARE(settings->folders(), userFolders() << QStringLiteral("/srv/media"));
     }
 
+    // The renderer is set by hand in the file and read before the window exists: every save
+    // keeps it, and a file without it, or one that cannot be read, asks for nothing.
+    void rendererIsReadEarlyAndKept_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("renderer");
+        QTest::newRow("software") << QByteArray(R"({"proView":false,"renderer":"software"})") << QStringLiteral("software");
+        QTest::newRow("opengl") << QByteArray(R"({"renderer":"opengl"})") << QStringLiteral("opengl");
+        QTest::newRow("none") << QByteArray(R"({"proView":false})") << QString();
+        QTest::newRow("not a text") << QByteArray(R"({"renderer":1})") << QString();
+        QTest::newRow("malformed") << QByteArray(R"({"renderer":"software")") << QString();
+    }
+
+    void rendererIsReadEarlyAndKept()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, renderer);
+        QVERIFY(writeFile(settingsFile(), contents));
+        QCOMPARE(DesktopSettings::storedRenderer(_data->path()), renderer);
+
+        loaded()->setProView(true);
+        QCOMPARE(DesktopSettings::storedRenderer(_data->path()), renderer);
+        const auto json = nlohmann::json::parse(readFile(settingsFile()).toStdString());
+        QCOMPARE(json.value("proView", false), true);
+    }
+
     void latestSaveWins()
     {
         const auto settings = loaded();
