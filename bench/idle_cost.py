@@ -1,16 +1,22 @@
 #!/usr/bin/env python3
-"""What the program costs when nothing moves: CPU time of `dorvo` with its window shown and a phone
-paired (offline, then online: it greets every 4 s as the phone app does), then started hidden in
-the tray (as at sign-in), each over 30 s after it settled.
+"""What the program costs when nothing moves: CPU time, frames drawn and resident memory of `dorvo`
+with its window shown, each over 30 s after it settled:
 
-The phone is paired once through the headless program's code, then the program is started with its
-window on an X server (Xvfb when there is no display) and Qt Quick's software renderer, as it runs
-under Xvfb. Frames drawn are counted from the scene graph's render log.
+- the pairing view (no phone paired yet; the code card rocks);
+- the home screen with the phone offline, then online (it greets every 4 s as the phone app does);
+- the home screen with the phone online while another window is the active one;
+- started hidden in the tray (as at sign-in).
 
-Usage: idle_cost.py <path to the dorvo program> [seconds]
+The window is on an X server (Xvfb when there is no display). By default the program picks its
+renderer itself, as it does on a user's desktop; --renderer software or --renderer opengl forces
+one through QT_QUICK_BACKEND ("rhi" for OpenGL, as Qt picks it without the program's choice).
+Frames drawn are counted from the scene graph's render-loop log.
+
+Usage: idle_cost.py <path to the dorvo program> [seconds] [--renderer auto|software|opengl]
 Prints figures only; nothing is asserted.
 """
 
+import argparse
 import os
 import re
 import subprocess
@@ -23,6 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from foreign_client_test import Phone, Program, parse_pairing_code  # noqa: E402
 
 SETTLE_SECONDS = 8
+BACKENDS = {"auto": None, "software": "software", "opengl": "rhi"}
 
 
 def pair_once(binary, root):
@@ -37,7 +44,11 @@ def pair_once(binary, root):
 
 
 def frames_in(log_lines):
-    return sum(1 for line in log_lines if re.search(r"Frame rendered", line))
+    return sum(1 for line in log_lines if re.search(r"Frame rendered|frame rendered", line))
+
+
+def renderer_in(log_lines):
+    return next((line for line in log_lines if line.startswith("Dorvo: renderer")), "Dorvo: renderer not logged")
 
 
 def greet_every(phone, seconds, stop):
@@ -48,29 +59,57 @@ def greet_every(phone, seconds, stop):
             pass
 
 
-def measure(binary, root, display, seconds, label, extra_args=(), phone=None):
-    env = {"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": "software",
-           "QSG_RENDER_LOOP": "basic", "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true"}
+def focus_another_window(display):
+    """Starts a small X client and gives it the keyboard focus, so the program's window is no longer
+    the active one (no window manager is needed for that)."""
+    env = dict(os.environ, DISPLAY=display)
+    other = subprocess.Popen(["xlogo", "-geometry", "200x200+1300+700"], env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(50):
+        found = subprocess.run(["xdotool", "search", "--pid", str(other.pid)], env=env,
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            subprocess.run(["xdotool", "windowfocus", found[-1]], env=env, check=False)
+            return other
+        time.sleep(0.1)
+    return other
+
+
+def measure(binary, root, display, seconds, label, backend, extra_args=(), phone=None, inactive=False):
+    env = {"DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_QUICK_BACKEND": backend,
+           "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true"}
     program = Program(binary, root, headless=False, extra_env=env, extra_args=extra_args)
     stop = threading.Event()
+    other = None
     if phone:
         threading.Thread(target=greet_every, args=(phone, 4, stop), daemon=True).start()
     try:
         time.sleep(SETTLE_SECONDS)
+        if inactive:
+            other = focus_another_window(display)
+            time.sleep(1)
         start_cpu, start_frames = program.cpu_seconds(), frames_in(program.log)
         time.sleep(seconds)
         used = program.cpu_seconds() - start_cpu
         frames = frames_in(program.log) - start_frames
-        print("%-32s %6.3f s CPU in %d s = %5.2f %% of one core, %d frames drawn"
-              % (label, used, seconds, 100 * used / seconds, frames))
+        print("%-36s %6.3f s CPU in %d s = %6.2f %% of one core, %5.1f frames/s, RSS %d MiB"
+              % (label, used, seconds, 100 * used / seconds, frames / seconds, program.rss_kib() // 1024))
+        return renderer_in(program.log)
     finally:
         stop.set()
+        if other:
+            other.kill()
         program.kill()
 
 
 def main():
-    binary = sys.argv[1]
-    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 30
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("seconds", nargs="?", type=int, default=30)
+    parser.add_argument("--renderer", choices=sorted(BACKENDS), default="auto")
+    args = parser.parse_args()
+    backend = BACKENDS[args.renderer]
+
     xvfb = None
     display = os.environ.get("DISPLAY")
     if not display:
@@ -80,10 +119,15 @@ def main():
         time.sleep(1)
     try:
         with tempfile.TemporaryDirectory() as root:
-            phone = pair_once(binary, root)
-            measure(binary, root, display, seconds, "window shown, phone offline")
-            measure(binary, root, display, seconds, "window shown, phone online", phone=phone)
-            measure(binary, root, display, seconds, "started hidden in the tray", ["--autostart"])
+            renderer = measure(args.binary, root, display, args.seconds, "pairing view shown", backend)
+            print(renderer)
+            phone = pair_once(args.binary, root)
+            measure(args.binary, root, display, args.seconds, "home, phone offline", backend)
+            measure(args.binary, root, display, args.seconds, "home, phone online", backend, phone=phone)
+            measure(args.binary, root, display, args.seconds, "home, phone online, window inactive", backend,
+                    phone=phone, inactive=True)
+            measure(args.binary, root, display, args.seconds, "started hidden in the tray", backend,
+                    ["--autostart"])
             phone.deaf.close()
     finally:
         if xvfb:

@@ -10,6 +10,10 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <memory>
 
 namespace dorvo::testing {
 
@@ -61,6 +65,29 @@ inline QObject* showSheet(QQuickView& view, const QByteArray& qml, quint32 backg
     view.resize(root->size().toSize());
     view.show();
     return QTest::qWaitForWindowExposed(&view) ? root : nullptr;
+}
+
+// The frames `window` draws while the event loop runs for `span`.
+inline int framesDrawn(QQuickWindow& window, std::chrono::milliseconds span)
+{
+    int frames = 0;
+    const auto counting = QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    QTest::qWait(int(span.count()));
+    QObject::disconnect(counting);
+    return frames;
+}
+
+// Another window, shown and made the active one, as when the person turns to another program;
+// `window` is then in the background until it is activated again.
+inline std::unique_ptr<QWindow> activateAnotherWindow(QWindow& window)
+{
+    auto other = std::make_unique<QWindow>();
+    other->resize(200, 200);
+    other->show();
+    other->requestActivate();
+    if (!QTest::qWaitForWindowActive(other.get()) || !QTest::qWaitFor([&window] { return !window.isActive(); }))
+        return nullptr;
+    return other;
 }
 
 } // namespace dorvo::testing

@@ -122,6 +122,25 @@ private Q_SLOTS:
         grab(QStringLiteral("home-online.png"));
     }
 
+    // With the phone online and nothing moving, only the online dot's ring moves: while the window
+    // is the active one. In the background the window draws nothing.
+    void onlineRingRestsWhileTheWindowIsInactive()
+    {
+        _view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&_view));
+        QTest::qWait(700); // the glow settles
+        QVERIFY(framesDrawn(_view, 1s) > 10);
+
+        auto other = activateAnotherWindow(_view);
+        QVERIFY(other);
+        QTest::qWait(100); // a frame already asked for
+        QCOMPARE(framesDrawn(_view, 1s), 0);
+
+        _view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&_view));
+        QVERIFY(framesDrawn(_view, 1s) > 10);
+    }
+
     // The figure follows the newest transfer it may show, with its progress; the panel lists
     // it as an active ticket.
     void transfersShowOnTheFigure_data()

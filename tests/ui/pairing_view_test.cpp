@@ -104,6 +104,33 @@ private Q_SLOTS:
         QCOMPARE(peerStatusLine(peer, at), line);
     }
 
+    // The card's rock and glow never end, yet they draw frames only while the window is the
+    // active one: a window in the background or minimised draws none, and the rock resumes when
+    // the person comes back.
+    void cardRestsWhileTheWindowIsInactive()
+    {
+        settle(QStringLiteral("pairing"));
+        _view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&_view));
+        QVERIFY(framesDrawn(_view, 1s) > 10);
+
+        auto other = activateAnotherWindow(_view);
+        QVERIFY(other);
+        QTest::qWait(100); // a frame already asked for
+        QCOMPARE(framesDrawn(_view, 1s), 0);
+
+        _view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&_view));
+        QVERIFY(framesDrawn(_view, 1s) > 10);
+
+        _view.showMinimized();
+        QTest::qWait(100);
+        QCOMPARE(framesDrawn(_view, 1s), 0);
+        _view.showNormal();
+        _view.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&_view));
+    }
+
     // The full view's card reads as the current code; a phone pairs with what it read, and the
     // devices dialog's card then reads as the new code.
     void codeCardReadsAsThePairingCode()

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Dorvo
 
 // The toggle. It shows `value`; a tap runs `action` with the opposite value (without an action
@@ -22,14 +21,14 @@ Item {
         return Qt.rgba(a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k, a.a + (b.a - a.a) * k)
     }
 
-    RectangularGlow {
-        x: track.x
-        y: track.y + 4
-        width: track.width
-        height: track.height
-        glowRadius: 9
-        spread: 0
-        cornerRadius: track.radius + glowRadius
+    // The glow under the track, 4 pixels down (blur 18), growing as the switch turns on.
+    SoftGlow {
+        x: track.x - reach
+        y: track.y + 4 - reach
+        width: track.width + 2 * reach
+        height: track.height + 2 * reach
+        radius: track.radius
+        sigma: 9
         color: Theme.lime
         opacity: 0.28 * toggle.c
         visible: toggle.c > 0

@@ -1,5 +1,4 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
 import Dorvo
 
 // A fully rounded button. Enabled only with a tap action; a disabled pill is faded and ignores
@@ -24,16 +23,18 @@ Item {
     Behavior on opacity { NumberAnimation { duration: 200 } }
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
 
-    RectangularGlow {
-        x: body.x
-        y: body.y + 8
-        width: body.width
-        height: body.height
+    // The soft glow under a filled pill, 8 pixels down (blur 24); blurred once, Qt Quick's
+    // software renderer draws no shader effects.
+    SoftGlow {
+        x: body.x - reach
+        y: body.y + 8 - reach
+        width: body.width + 2 * reach
+        height: body.height + 2 * reach
         visible: pill.filled && !pill.pressed
-        glowRadius: 12
-        spread: 0
-        cornerRadius: body.radius + glowRadius
-        color: Qt.rgba(pill.color.r, pill.color.g, pill.color.b, 0.25)
+        radius: body.radius
+        sigma: 12
+        color: pill.color
+        opacity: 0.25
     }
 
     Rectangle {

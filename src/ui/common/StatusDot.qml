@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Window
 import Dorvo
 
 // The online dot; while online a fading ring grows behind it every 1800 ms. Offline, or where
-// nobody can see it, nothing moves, so an idle window draws no frames.
+// nobody looks (see MotionGate), nothing moves, so an idle window draws no frames.
 Item {
     id: status
 
@@ -20,8 +19,11 @@ Item {
         to: 1
         duration: 1800
         loops: Animation.Infinite
-        running: status.online && status.visible && status.Window.visibility !== Window.Hidden
-                 && status.Window.visibility !== Window.Minimized
+        running: status.online && gate.open
+    }
+
+    MotionGate {
+        id: gate
     }
 
     Rectangle {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Dorvo
 
 // The drawn phone of the home screen. It waits for a drop ("idle"), bulges while files are
@@ -35,11 +34,13 @@ Item {
     }
     Component.onCompleted: _shown = true
 
-    // The wave runs only while it can be seen: with liquid that is not yet full, in a window on
-    // screen. An idle, a full or a hidden phone therefore draws no frames.
+    // The wave runs only while it can be seen: with liquid that is not yet full, in the active
+    // window (see MotionGate). An idle, a full or an unwatched phone therefore draws no frames.
     property real phase
-    readonly property bool waving: visible && fill > 0 && fill < 0.999
-        && figure.Window.visibility !== Window.Hidden && figure.Window.visibility !== Window.Minimized
+    readonly property bool waving: fill > 0 && fill < 0.999 && gate.open
+    MotionGate {
+        id: gate
+    }
     NumberAnimation on phase {
         from: 0
         to: 1
@@ -70,7 +71,11 @@ Item {
             yScale: 1 - squash
         }
 
-        PhoneGlow {
+        // The body outline grown by 6 pixels under a blur of sigma 30.
+        SoftGlow {
+            radius: 44
+            spread: 6
+            sigma: 30
             x: -reach
             y: -reach
             width: body.width + 2 * reach

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Window
-import Qt5Compat.GraphicalEffects
 import Dorvo
 
 // The code card: the pairing code as a QR code on a lime card that bobs gently, this device's
@@ -19,7 +17,7 @@ Item {
     onVisibleChanged: if (visible) PairingInfo.refreshAddresses()
     Component.onCompleted: if (visible) PairingInfo.refreshAddresses()
 
-    // A 4-second rock, running only while the card can be seen.
+    // A 4-second rock, running only while someone looks (see MotionGate).
     property real v
     NumberAnimation on v {
         from: 0
@@ -27,8 +25,11 @@ Item {
         duration: 4000
         loops: Animation.Infinite
         running: true
-        paused: !(sticker.visible && sticker.Window.visibility !== Window.Hidden
-                  && sticker.Window.visibility !== Window.Minimized)
+        paused: !gate.open
+    }
+
+    MotionGate {
+        id: gate
     }
 
     Item {
@@ -39,15 +40,16 @@ Item {
         rotation: (0.012 * Math.sin(2 * Math.PI * sticker.v) - 0.045) * 180 / Math.PI
         antialiasing: true
 
-        RectangularGlow {
-            x: 0
-            y: 20
-            width: card.width
-            height: card.height
-            glowRadius: 30
-            spread: 0
-            cornerRadius: card.radius + glowRadius
-            color: Qt.rgba(Theme.lime.r, Theme.lime.g, Theme.lime.b, 0.22)
+        // The card's glow, 20 pixels down; blurred once, then only carried along.
+        SoftGlow {
+            x: -reach
+            y: 20 - reach
+            width: card.width + 2 * reach
+            height: card.height + 2 * reach
+            radius: card.radius
+            sigma: 35
+            color: Theme.lime
+            opacity: 0.22
         }
 
         Rectangle {
@@ -58,6 +60,10 @@ Item {
             radius: 30
             color: Theme.lime
             antialiasing: true
+            // The card is drawn once into a picture that the rock turns; its code, texts and
+            // rounded edge are not drawn again for every frame.
+            layer.enabled: true
+            layer.smooth: true
 
             QrCode {
                 id: code

@@ -1,7 +1,6 @@
 #include "phone_pieces.h"
 
 #include "assign_changed.h"
-#include "blur.h"
 #include "ui/common/theme.h"
 
 #include <QPainter>
@@ -108,47 +107,6 @@ void PhoneBody::paintLiquid(QPainter* painter, const QSizeF& box) const
     painter->setClipPath(roundedRect(screen, screenRadius));
     painter->fillPath(liquidPath(box, _fill, _phase), _accent);
     painter->restore();
-}
-
-// PhoneGlow
-
-PhoneGlow::PhoneGlow(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-{
-}
-
-void PhoneGlow::paint(QPainter* painter)
-{
-    painter->drawImage(QPointF(0, 0), _picture);
-}
-
-void PhoneGlow::updatePolish()
-{
-    const QSizeF box(width() - 2 * reach(), height() - 2 * reach());
-    if (box.isEmpty()) {
-        _picture = {};
-        update();
-        return;
-    }
-    constexpr qreal growth = 6;
-    const QRectF grown(reach() - growth, reach() - growth, box.width() + 2 * growth, box.height() + 2 * growth);
-    _picture = blurredFill(size().toSize(), roundedRect(grown, cornerRadius + growth), _color, 30);
-    update();
-}
-
-void PhoneGlow::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry)
-{
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        polish();
-}
-
-void PhoneGlow::setColor(const QColor& value)
-{
-    if (assign(_color, value)) {
-        polish();
-        Q_EMIT colorChanged();
-    }
 }
 
 } // namespace dorvo

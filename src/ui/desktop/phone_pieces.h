@@ -1,9 +1,8 @@
 #pragma once
 
-// The painted pieces of the phone figure: its body with the liquid, and the glow under it.
+// The painted piece of the phone figure: its body with the liquid.
 
 #include <QColor>
-#include <QImage>
 #include <QPainterPath>
 #include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
@@ -53,35 +52,6 @@ private:
     QColor _accent;
     bool _lit = false;
     bool _asleep = false;
-};
-
-// The glow under the phone: the body outline grown by 6 pixels, filled with `color` and blurred
-// (sigma 30). The item is larger than the body by `reach` on every side; its opacity sets the
-// glow's strength. The blurred picture is made again only when the colour or size changes.
-class PhoneGlow : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ELEMENT
-    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
-    Q_PROPERTY(qreal reach READ reach CONSTANT)
-
-public:
-    explicit PhoneGlow(QQuickItem* parent = nullptr);
-    void paint(QPainter* painter) override;
-
-    QColor color() const { return _color; }
-    void setColor(const QColor& value);
-    static constexpr qreal reach() { return 96; } // the growth and three sigmas
-
-Q_SIGNALS:
-    void colorChanged();
-
-protected:
-    void updatePolish() override;
-    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
-
-private:
-    QColor _color;
-    QImage _picture;
 };
 
 // The phone's outline for a body of this size: a rounded rectangle with corner radius 44.
