@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "single_instance.h"
 #include "updater.h"
+#include "window_placement.h"
 #include "ui/engine_setup.h"
 
 #include <QCoreApplication>
@@ -27,12 +28,21 @@ namespace dorvo {
 namespace {
 DesktopTray* tray = nullptr;
 
-void prepareWindow(QQuickView& view)
+// The smallest window the screens are laid out for: two of them side by side fit a 1920-pixel
+// wide screen.
+constexpr QSize minimumWindowSize(900, 600);
+
+// Sizes the window, or puts it back where it was when the program last ran (`placementFile`).
+void prepareWindow(QQuickView& view, const std::optional<QString>& placementFile)
 {
     view.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     view.setWindowStates(Qt::WindowNoState); // leaves full screen, maximised and minimised
-    view.resize(1240, 780);
-    view.setMinimumSize(QSize(1100, 680));
+    view.setMinimumSize(minimumWindowSize);
+    constexpr QSize firstSize(1240, 780);
+    if (placementFile)
+        (new WindowPlacementKeeper(view, *placementFile, &view))->restore(firstSize);
+    else
+        view.resize(firstSize);
     view.setTitle(QStringLiteral("Dorvo"));
     view.setColor(QColor(12, 12, 16));
 }
@@ -66,7 +76,7 @@ void tellOfLandings(QQuickView& view)
     new LandingNotices(Dorvo::I(), *sink, [&view] { return view.isVisible() && view.isActive(); }, &view);
 }
 
-void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
+void showScreens(QQuickView& view, const QUrl& root, bool startHidden, const std::optional<QString>& placementFile)
 {
     // A window without its screens would be blank and could not even be closed.
     if (!loadScreens(view, root)) {
@@ -85,8 +95,8 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden)
     // tray and the updater's schedule start.
     QMetaObject::invokeMethod(
         &view,
-        [&view, startHidden] {
-            prepareWindow(view);
+        [&view, startHidden, placementFile] {
+            prepareWindow(view, placementFile);
             if (!startHidden) {
                 view.show();
                 view.requestActivate();
@@ -201,7 +211,8 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
     }
     startDetached(Dorvo::I().start());
     if (host.view)
-        showScreens(*host.view, host.screens, startHidden);
+        showScreens(*host.view, host.screens, startHidden,
+                    DesktopSettings::fileIn(options.dataDir, QStringLiteral("window.json")));
 }
 } // namespace
 

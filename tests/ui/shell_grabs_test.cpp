@@ -71,6 +71,67 @@ private Q_SLOTS:
         grab(QStringLiteral("shell-home.png"));
     }
 
+    // The smallest window, 900 × 600, half of a 1920-pixel screen with room for the frame:
+    // every view is laid out whole within it. The pictures are for a person to look at.
+    void smallestWindow()
+    {
+        _view.resize(900, 600);
+        QTRY_COMPARE(_view.rootObject()->size(), QSizeF(900, 600));
+        const QRectF window(0, 0, 900, 600);
+
+        Dorvo::I().peerBook().clear();
+        Q_EMIT Dorvo::I().changed();
+        settle(QStringLiteral("pairing"));
+        grab(QStringLiteral("small-pairing.png"));
+        auto* card = shown(QStringLiteral("qrCard"));
+        QVERIFY(card);
+        QVERIFY(window.contains(sceneRect(card)));
+        QVERIFY(sceneRect(shown(QStringLiteral("pairHeading"))).right() < sceneRect(card).left());
+
+        DesktopSettings::I().setProView(true);
+        settle(QStringLiteral("library"));
+        grab(QStringLiteral("small-library.png"));
+        const auto left = sceneRect(shown(QStringLiteral("column0")));
+        const auto right = sceneRect(shown(QStringLiteral("column1")));
+        QVERIFY(left.width() >= 400 && right.width() >= 400);
+        QVERIFY(window.contains(left.united(right)));
+
+        DesktopSettings::I().setProView(false);
+        auto peer = std::make_shared<Peer>();
+        peer->id = QStringLiteral("phone");
+        peer->name = QStringLiteral("Pixel");
+        Dorvo::I().peerBook().put(peer);
+        Q_EMIT Dorvo::I().changed();
+        settle(QStringLiteral("home"));
+        grab(QStringLiteral("small-home.png"));
+        const auto panel = sceneRect(shown(QStringLiteral("panel")));
+        const auto figure = sceneRect(shown(QStringLiteral("figureSlot")));
+        QVERIFY(window.contains(panel));
+        QVERIFY(figure.right() < panel.left());
+        QVERIFY(figure.left() >= 0);
+        _view.resize(1240, 780);
+    }
+
+    // A double click on the title bar maximises the window and another restores it, as on
+    // every desktop; a single click leaves it as it is.
+    void doubleClickOnTheTitleBar()
+    {
+        auto* handle = shown(QStringLiteral("dragHandle"));
+        QVERIFY(handle);
+        const auto at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const auto before = _view.geometry();
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, at);
+        QTest::qWait(600); // longer than a double click
+        QCOMPARE(_view.visibility(), QWindow::Windowed);
+
+        QTest::mouseDClick(&_view, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(_view.visibility(), QWindow::Maximized);
+        QTest::qWait(600);
+        QTest::mouseDClick(&_view, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(_view.visibility(), QWindow::Windowed);
+        QTRY_COMPARE(_view.geometry(), before);
+    }
+
     void visualKit()
     {
         QQuickView sheet;
@@ -98,6 +159,25 @@ private:
             if (sibling != slot && !sibling->objectName().isEmpty())
                 QTRY_COMPARE(sibling->opacity(), 0.0);
         }
+    }
+
+    // The one shown item named `name`, or null.
+    QQuickItem* shown(const QString& name, QQuickItem* under = nullptr) const
+    {
+        under = under ? under : _view.contentItem();
+        if (under->objectName() == name && under->isVisible())
+            return under;
+        QQuickItem* found = nullptr;
+        for (auto* child : under->childItems()) {
+            if (auto* item = shown(name, child))
+                found = item;
+        }
+        return found;
+    }
+
+    static QRectF sceneRect(QQuickItem* item)
+    {
+        return item ? item->mapRectToScene(item->boundingRect()) : QRectF();
     }
 
     QImage grab(const QString& fileName)

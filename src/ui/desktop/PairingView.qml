@@ -97,6 +97,7 @@ Item {
                     }
 
                     Text {
+                        objectName: "pairHeading"
                         Layout.topMargin: 18
                         text: "Pair your<br><font color=\"" + Theme.lime + "\">phone.</font>"
                         textFormat: Text.StyledText

@@ -14,6 +14,14 @@ Item {
 
     implicitHeight: 46
 
+    function toggleMaximized() {
+        const w = bar.Window.window
+        if (w.visibility === Window.Maximized)
+            w.showNormal()
+        else
+            w.showMaximized()
+    }
+
     RowLayout {
         anchors.fill: parent
         anchors.rightMargin: 8
@@ -30,22 +38,37 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
             }
 
+            // Dragging moves the window; a double click maximises it or restores it, as on
+            // every desktop. The move starts only once the pointer travels, so that the second
+            // press of a double click stays with the window.
             MouseArea {
+                objectName: "dragHandle"
                 anchors.fill: parent
                 property point grabbed
+                property bool moving: false
                 property bool manual: false
                 onPressed: mouse => {
-                    // Where the system cannot move the window itself, it follows the pointer.
-                    manual = !bar.Window.window.startSystemMove()
                     grabbed = Qt.point(mouse.x, mouse.y)
+                    moving = false
                 }
                 onPositionChanged: mouse => {
-                    if (!manual)
+                    if (!pressed)
                         return
                     const w = bar.Window.window
-                    w.x += mouse.x - grabbed.x
-                    w.y += mouse.y - grabbed.y
+                    if (!moving) {
+                        if (Math.abs(mouse.x - grabbed.x) < Qt.styleHints.startDragDistance
+                                && Math.abs(mouse.y - grabbed.y) < Qt.styleHints.startDragDistance)
+                            return
+                        moving = true
+                        // Where the system cannot move the window itself, it follows the pointer.
+                        manual = !w.startSystemMove()
+                    }
+                    if (manual) {
+                        w.x += mouse.x - grabbed.x
+                        w.y += mouse.y - grabbed.y
+                    }
                 }
+                onDoubleClicked: bar.toggleMaximized()
             }
         }
 
@@ -83,13 +106,7 @@ Item {
 
         WindowButton {
             icon: "square"
-            onClicked: {
-                const w = bar.Window.window
-                if (w.visibility === Window.Maximized)
-                    w.showNormal()
-                else
-                    w.showMaximized()
-            }
+            onClicked: bar.toggleMaximized()
         }
 
         WindowButton {
