@@ -13,7 +13,7 @@ packages=(
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
   qml6-module-qt-labs-platform qml6-module-qtqml-models qml6-module-qtqml
-  libqt6svg6 qt6-qpa-plugins
+  libqt6svg6 qt6-qpa-plugins qt6-wayland
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
   dbus zbar-tools python3
   clang libclang-rt-dev

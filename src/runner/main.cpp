@@ -76,6 +76,9 @@ int main(int argc, char* argv[])
     dorvo::platform::tuneAllocator();
     QCoreApplication::setApplicationName(QStringLiteral("dorvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DORVO_VERSION));
+    // The desktop entry's name: Wayland's app id and X11's window class, so that docks and task
+    // bars group the window with its launcher and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.dorvo.Dorvo"));
 #ifdef Q_OS_WIN
     if (const auto done = shellEntriesRequest(argc, argv))
         return *done;

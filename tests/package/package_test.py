@@ -58,6 +58,7 @@ def build(build_dir, scratch):
     for library in ("libc6 (>=", "libqt6core6 (>=", "libqt6quick6 (>=", "libssl3 (>=", "libqrencode4 (>="):
         check(library in fields, "Depends lacks " + library)
     check("qml6-module-qtquick-controls" in fields, "Depends lacks the QML modules")
+    check("qt6-wayland" in fields, "Depends lacks the Wayland platform plugin")
 
     listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", package(scratch)], check=True, capture_output=True).stdout
     names = subprocess.run(["tar", "-t"], input=listing, check=True, capture_output=True).stdout.decode().split("\n")
