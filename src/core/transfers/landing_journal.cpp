@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <stdexcept>
+#include <utility>
 
 namespace dorvo {
 namespace {
@@ -33,14 +34,19 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
         return;
     const auto oldest = now() - lifetime;
     bool dropped = false;
+    bool endsWithNewline = true;
     while (!file.atEnd()) {
-        const auto json = tryParseBoundedJson(file.readLine());
-        const auto key = json ? json->find("k") : Json::const_iterator();
-        const auto at = json ? json->find("at") : Json::const_iterator();
+        const auto read = file.readLine();
+        endsWithNewline = read.endsWith('\n');
+        if (read.trimmed().isEmpty())
+            continue; // the break written before an entry that followed a line cut short
+        const auto json = tryParseBoundedJson(read);
+        const auto key = json && json->is_object() ? json->find("k") : Json::const_iterator();
+        const auto at = json && json->is_object() ? json->find("at") : Json::const_iterator();
         if (!json || !json->is_object() || key == json->end() || !key->is_string() || at == json->end()
             || !at->is_number_integer()) {
-            dropped = true; // a line cut short by a crash, or damage: what came before stays
-            break;
+            dropped = true; // a line cut short by a crash, or damage: the lines around it stay
+            continue;
         }
         const Time when{std::chrono::milliseconds(at->get<qint64>())};
         const auto size = json->find("size");
@@ -51,13 +57,16 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
                             Entry{when, size != json->end() && size->is_number_integer() ? size->get<qint64>() : -1});
     }
     file.close();
-    if (!dropped)
+    // A last line without its line break would run into the next entry appended.
+    _needsNewline = !endsWithNewline;
+    if (!dropped && endsWithNewline)
         return;
     QByteArray kept;
     for (auto entry = _entries.cbegin(); entry != _entries.cend(); ++entry)
         kept += lineOf(entry.key(), entry->at, entry->size);
     try {
         saveFileAtomically(_path, kept);
+        _needsNewline = false;
     } catch (const std::exception&) {
         // The old lines stay; they are read and dropped again at the next start.
     }
@@ -65,15 +74,20 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
 
 QString LandingJournal::keyOf(const QString& peerId, const QString& transferId, const QString& fileId)
 {
-    // Ids are texts of any content: their lengths keep "a/b" + "c" apart from "a" + "b/c".
-    return QStringLiteral("%1:%2/%3:%4/%5").arg(peerId.size()).arg(peerId).arg(transferId.size()).arg(transferId, fileId);
+    // Ids are texts of any content: their lengths keep "a/b" + "c" apart from "a" + "b/c". Joined in
+    // one step, as substituting into the key piece by piece would substitute inside the ids too.
+    return QString::number(peerId.size()) + u':' + peerId + u'/' + QString::number(transferId.size()) + u':'
+           + transferId + u'/' + fileId;
 }
 
 QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString fileId, qint64 size)
 {
     const auto key = keyOf(peerId, transferId, fileId);
     const auto at = now();
-    auto writing = onWorker([path = _path, line = lineOf(key, at, size)] {
+    auto line = lineOf(key, at, size);
+    if (std::exchange(_needsNewline, false))
+        line.prepend('\n');
+    auto writing = onWorker([path = _path, line = std::move(line)] {
         QFile file(path);
         const bool creating = !file.exists();
         // One write of a whole line in append mode: lines of confirms running at once do not mix.
@@ -84,7 +98,12 @@ QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString
             platform::syncFolder(QFileInfo(path).absolutePath().toStdString());
         return true;
     });
-    co_await writing;
+    try {
+        co_await writing;
+    } catch (...) {
+        _needsNewline = true; // a failed write may have left part of the line
+        throw;
+    }
     _entries.insert(key, Entry{at, size});
 }
 

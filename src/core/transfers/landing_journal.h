@@ -20,7 +20,8 @@ namespace dorvo {
 // when its entry is made, so an entry always goes before its part file could).
 class LandingJournal {
 public:
-    // Reads the journal at `path`; a missing or damaged file gives the entries read before the damage.
+    // Reads the journal at `path`; a missing file gives none, a damaged line is left out (and the
+    // file rewritten without it).
     explicit LandingJournal(QString path);
 
     // Appends the entry and waits until it is on the disk (on a worker). Throws std::runtime_error
@@ -43,6 +44,7 @@ private:
 
     QString _path;
     QHash<QString, Entry> _entries;
+    bool _needsNewline = false; // the file ends in a line cut short that could not be rewritten
 };
 
 } // namespace dorvo
