@@ -196,6 +196,48 @@ private Q_SLOTS:
         QVERIFY(link->phone->controller().landed().front()->out);
     }
 
+    // Names and ids as real phones make them: long in bytes, with marks that reorder what is shown,
+    // a device name before two extensions, a transfer id far longer than any file name. Each file
+    // lands once, under a name the file system and Windows hold.
+    void namesOfRealPhonesLandOnceEach()
+    {
+        auto link = startLink();
+        struct Sent {
+            QString transferId;
+            QString name;
+            QString landed;
+        };
+        const std::vector<Sent> sent{
+            {QStringLiteral("cjk"), QStringLiteral("\u5199\u771f").repeated(50) + QStringLiteral(".jpg"),
+             QStringLiteral("\u5199\u771f").repeated(39) + QStringLiteral(".jpg")},
+            {QStringLiteral("emoji"), QStringLiteral("\U0001F600").repeated(70), QStringLiteral("\U0001F600").repeated(60)},
+            {QString(300, u'L'), QStringLiteral("long id.txt"), QStringLiteral("long id.txt")},
+            {QStringLiteral("rtl"), QStringLiteral("invoice\u202efdp.exe"), QStringLiteral("invoicefdp.exe")},
+            {QStringLiteral("device"), QStringLiteral("nul.tar.gz"), QStringLiteral("file_nul.tar.gz")},
+        };
+        QStringList expected;
+        for (const auto& file : sent) {
+            const auto bytes = file.name.toUtf8();
+            const Json body{{"transferId", file.transferId.toStdString()},
+                            {"files", Json::array({Json{{"id", "f"}, {"name", bytes.toStdString()}, {"size", bytes.size()}}})}};
+            const auto offered = call(*link, "/v1/offer", body);
+            QVERIFY2(offered.value, offered.describe().constData());
+            QVERIFY(upload(*link, file.transferId, QStringLiteral("f"), 0, bytes).value);
+            const auto done = call(*link, "/v1/done", Json{{"transferId", file.transferId.toStdString()}, {"fileId", "f"},
+                                                            {"sha256", sha256Hex(bytes).toStdString()}});
+            QVERIFY2(done.value, qPrintable(file.name + QStringLiteral(": ") + QString::fromUtf8(done.describe())));
+            QCOMPARE(contentsOf(link->inbox() + u'/' + file.landed), bytes);
+            expected << file.landed;
+        }
+        auto names = QDir(link->inbox()).entryList(QDir::Files);
+        expected.sort();
+        names.sort();
+        QCOMPARE(names, expected);
+        for (const auto& name : names)
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(QDir(link->pc->inbox->partsDir()).isEmpty());
+    }
+
     void refusalsOfTheUploadRoutes()
     {
         auto link = startLink();

@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,14 +18,16 @@ void require(bool condition)
         std::abort();
 }
 
-bool reservedStem(const QString& name)
+bool withoutFormatCharacters(const QString& name)
 {
-    static const QStringList reserved{QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),
-                                      QStringLiteral("NUL"),  QStringLiteral("COM1"), QStringLiteral("COM2"),
-                                      QStringLiteral("COM3"), QStringLiteral("LPT1"), QStringLiteral("LPT2"),
-                                      QStringLiteral("LPT3")};
-    const auto dot = name.lastIndexOf(u'.');
-    return reserved.contains((dot < 0 ? name : name.left(dot)).toUpper());
+    const auto codes = name.toUcs4();
+    return std::none_of(codes.begin(), codes.end(), [](char32_t c) { return QChar::category(c) == QChar::Other_Format; });
+}
+
+// Short enough for Windows (UTF-16 units) and for Linux file systems (UTF-8 bytes), with room for " (n)".
+bool fitsEverywhere(const QString& name)
+{
+    return name.size() <= 180 && name.toUtf8().size() <= 240;
 }
 
 bool heldAsIs(const QString& name)
@@ -44,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto offered = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
 
     const auto name = dorvo::sanitizeName(offered);
-    require(heldAsIs(name) && !name.startsWith(u'.') && name.size() <= 180 && !reservedStem(name));
+    require(heldAsIs(name) && !name.startsWith(u'.') && fitsEverywhere(name) && withoutFormatCharacters(name)
+            && !dorvo::windowsDeviceName(name));
     const bool clean = heldAsIs(offered) && offered == offered.trimmed() && !offered.startsWith(u'.')
-                       && offered.size() <= 180 && !reservedStem(offered);
+                       && fitsEverywhere(offered) && withoutFormatCharacters(offered) && !dorvo::windowsDeviceName(offered);
     require(!clean || name == offered);
 
     try {

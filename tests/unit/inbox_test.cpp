@@ -86,9 +86,26 @@ private Q_SLOTS:
         row("device name", QStringLiteral("aux"), QStringLiteral("file_aux"));
         row("device name with extension", QStringLiteral("con.txt"), QStringLiteral("file_con.txt"));
         row("device name in other case", QStringLiteral("Lpt1.Log"), QStringLiteral("file_Lpt1.Log"));
-        row("COM4 is no reserved name here", QStringLiteral("COM4"), QStringLiteral("COM4"));
-        row("LPT4 is no reserved name here", QStringLiteral("LPT4.txt"), QStringLiteral("LPT4.txt"));
-        row("device name before the last extension only", QStringLiteral("nul.tar.gz"), QStringLiteral("nul.tar.gz"));
+        row("numbered port", QStringLiteral("COM4"), QStringLiteral("file_COM4"));
+        row("numbered printer port", QStringLiteral("LPT9.txt"), QStringLiteral("file_LPT9.txt"));
+        row("port with a superscript digit", QStringLiteral("COM\u00b9.txt"), QStringLiteral("file_COM\u00b9.txt"));
+        row("printer port with a superscript digit", QStringLiteral("lpt\u00b3"), QStringLiteral("file_lpt\u00b3"));
+        row("console input", QStringLiteral("CONIN$"), QStringLiteral("file_CONIN$"));
+        row("console output with extension", QStringLiteral("conout$.log"), QStringLiteral("file_conout$.log"));
+        row("device name before several extensions", QStringLiteral("nul.tar.gz"), QStringLiteral("file_nul.tar.gz"));
+        row("device name padded before its extension", QStringLiteral("aux .txt"), QStringLiteral("file_aux .txt"));
+        row("port zero is a name", QStringLiteral("COM0.txt"), QStringLiteral("COM0.txt"));
+        row("two-digit port is a name", QStringLiteral("COM10"), QStringLiteral("COM10"));
+        row("device name inside a longer word", QStringLiteral("console.txt"), QStringLiteral("console.txt"));
+        row("right-to-left override", QStringLiteral("invoice\u202efdp.exe"), QStringLiteral("invoicefdp.exe"));
+        row("isolates", QStringLiteral("a\u2066b\u2067c\u2068d\u2069.txt"), QStringLiteral("abcd.txt"));
+        row("zero-width space and joiner", QStringLiteral("pay\u200bpa\u200dl.pdf"), QStringLiteral("paypal.pdf"));
+        row("byte order mark", QStringLiteral("\ufeffnotes.txt"), QStringLiteral("notes.txt"));
+        row("format character beyond the first plane", QStringLiteral("tag\U000E0041.txt"), QStringLiteral("tag.txt"));
+        row("nothing but format characters", QStringLiteral("\u202e\u200b"), QStringLiteral("file_"));
+        row("half of a surrogate pair", QStringLiteral("a") + QChar(0xd83d) + QStringLiteral("b.txt"), QStringLiteral("a_b.txt"));
+        row("letters of other scripts stay", QStringLiteral("\u5199\u771f \u0641\u0627\u06cc\u0644.jpg"),
+            QStringLiteral("\u5199\u771f \u0641\u0627\u06cc\u0644.jpg"));
         row("dotted name after its folder", QStringLiteral("x/.profile"), QStringLiteral("profile"));
         row("long name keeps its extension", QString(196, u'a') + QStringLiteral(".jpg"),
             QString(176, u'a') + QStringLiteral(".jpg"));
@@ -101,6 +118,14 @@ private Q_SLOTS:
             QStringLiteral("file_CON.t") + QString(170, u'x'));
         row("a cut that leaves only dots and spaces",
             QStringLiteral(".") + QStringLiteral(" .").repeated(100) + QString(200, u'z'), QStringLiteral("file_"));
+        row("CJK name cut to its bytes", QStringLiteral("\u5199\u771f").repeated(50) + QStringLiteral(".jpg"),
+            QStringLiteral("\u5199\u771f").repeated(39) + QStringLiteral(".jpg"));
+        row("emoji name cut to its bytes", QStringLiteral("\U0001F600").repeated(70), QStringLiteral("\U0001F600").repeated(60));
+        row("240 bytes stay whole", QStringLiteral("\u5199").repeated(78) + QStringLiteral(".txt"),
+            QStringLiteral("\u5199").repeated(78) + QStringLiteral(".txt"));
+        row("cut never splits a letter from its accent",
+            QString(175, u'a') + QStringLiteral("e\u0301") + QString(10, u'b') + QStringLiteral(".png"),
+            QString(175, u'a') + QStringLiteral(".png"));
         row("cut never splits a surrogate pair",
             QString(175, u'a') + QStringLiteral("\U0001F600") + QString(10, u'b') + QStringLiteral(".png"),
             QString(175, u'a') + QStringLiteral(".png"));
@@ -113,6 +138,7 @@ private Q_SLOTS:
         const auto result = dorvo::sanitizeName(offered);
         QCOMPARE(result, safe);
         QVERIFY(result.size() <= 180);
+        QVERIFY(result.toUtf8().size() <= 240); // room for " (n)" within the 255 bytes of a Linux name
         QCOMPARE(dorvo::sanitizeName(result), result); // a safe name stays as it is
     }
 
@@ -195,6 +221,25 @@ private Q_SLOTS:
         };
         QCOMPARE(QSet<QString>(parts.begin(), parts.end()).size(), parts.size());
         QCOMPARE(_inbox->part(QStringLiteral("phone-1"), QStringLiteral("t"), QStringLiteral("0")), parts.first());
+    }
+
+    // Ids are chosen by the phone and may be long: their part files can still be made, and ids
+    // that share a long start still get their own.
+    void partFilesOfLongIds()
+    {
+        const auto longId = QString(300, u'x');
+        const QStringList parts{
+            _inbox->part(QStringLiteral("p"), longId, QStringLiteral("0")),
+            _inbox->part(QStringLiteral("p"), longId + u'y', QStringLiteral("0")),
+            _inbox->part(QStringLiteral("p"), QStringLiteral("t"), longId),
+            _inbox->part(QStringLiteral("p"), longId, longId),
+        };
+        QCOMPARE(QSet<QString>(parts.begin(), parts.end()).size(), parts.size());
+        for (const auto& part : parts) {
+            writeFile(part, "x");
+            QVERIFY2(QFile::exists(part), qPrintable(part));
+        }
+        QCOMPARE(namesIn(_inbox->partsDir()).size(), parts.size());
     }
 
     // Part files named the way of earlier versions belong to no peer: they go at the next start.

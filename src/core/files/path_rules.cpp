@@ -62,10 +62,8 @@ bool badPathComponent(const QString& component)
         || component.contains(QChar(0));
 }
 
-bool windowsAltersComponent(const QString& component)
+bool windowsDeviceName(const QString& component)
 {
-    if (component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' ')))
-        return true;
     static const QSet<QString> devices{
         QStringLiteral("con"), QStringLiteral("prn"), QStringLiteral("aux"), QStringLiteral("nul"),
         QStringLiteral("conin$"), QStringLiteral("conout$"),
@@ -74,9 +72,16 @@ bool windowsAltersComponent(const QString& component)
     const QString stem = component.section(QLatin1Char('.'), 0, 0).trimmed().toLower();
     if (devices.contains(stem))
         return true;
-    const bool numbered = stem.size() == 4 && (stem.startsWith(QLatin1String("com")) || stem.startsWith(QLatin1String("lpt")))
-        && stem[3] >= QLatin1Char('1') && stem[3] <= QLatin1Char('9');
-    return numbered;
+    if (stem.size() != 4 || !(stem.startsWith(QLatin1String("com")) || stem.startsWith(QLatin1String("lpt"))))
+        return false;
+    // Windows takes the superscript digits for digits here too.
+    static const QString digits = QStringLiteral("123456789\u00b9\u00b2\u00b3\u2074\u2075\u2076\u2077\u2078\u2079");
+    return digits.contains(stem[3]);
+}
+
+bool windowsAltersComponent(const QString& component)
+{
+    return component.endsWith(QLatin1Char('.')) || component.endsWith(QLatin1Char(' ')) || windowsDeviceName(component);
 }
 
 QString normalRelative(const QString& path)

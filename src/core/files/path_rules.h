@@ -27,9 +27,12 @@ QString checkedName(const QString& name);
 // backslash, a colon or NUL.
 bool badPathComponent(const QString& component);
 
+// Whether the component names one of Windows' devices (CON, NUL, CONIN$, COM1, COM², LPT9, …)
+// whatever its extensions: Windows opens the device instead of such a file.
+bool windowsDeviceName(const QString& component);
+
 // Whether Windows would open something other than what the component names: it strips a
-// trailing "." or " ", and reserved device names (CON, NUL, COM1, …, with any extension) open
-// the device.
+// trailing "." or " ", and reserved device names open the device.
 bool windowsAltersComponent(const QString& component);
 
 // A relative path as peers may write it ('a//b/') in the form rows carry ('a/b').

@@ -4,6 +4,7 @@
 #include "core/base/digest.h"
 #include "platform/platform.h"
 #include "core/base/worker.h"
+#include "core/files/path_rules.h"
 #include "core/records/places.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -22,6 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qsizetype maxNameLength = 180;
+// Linux file systems hold names of up to 255 bytes; this leaves room for " (n)" after the stem.
+constexpr qsizetype maxNameBytes = 240;
 constexpr auto partLifetime = 72h;
 constexpr qint64 chunkSize = 1 << 20;
 constexpr int maxLandingAttempts = 100000;
@@ -50,14 +54,6 @@ bool entryExists(const QString& path)
     return status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::none;
 }
 
-// Cuts to at most `length` code units without splitting a surrogate pair.
-QString leftWhole(const QString& text, qsizetype length)
-{
-    if (length > 0 && length < text.size() && text[length - 1].isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
 // Every character outside A-Z, a-z, 0-9, "_" and "-" becomes "_".
 QString safeId(QString id)
 {
@@ -68,6 +64,14 @@ QString safeId(QString id)
             c = u'_';
     }
     return id;
+}
+
+// An id as it appears in a part file's name: made safe, and cut where it is long so that the name
+// stays within what file systems hold (the tag tells apart ids that share their start).
+QString idInName(const QString& id)
+{
+    constexpr qsizetype longestIdInName = 64;
+    return safeId(id.left(longestIdInName));
 }
 
 // Tells apart the part files of ids that `safeId` maps to the same text, and of different
@@ -102,30 +106,74 @@ void chopTrailingDotsAndSpaces(QString& name)
         name.chop(1);
 }
 
-// Whether the part before the extension is one of the device names the inbox avoids.
-bool deviceStem(const QString& name)
+// Whether the name fits: at most `maxNameLength` code units and, where the file system counts
+// bytes, at most `maxNameBytes` bytes of UTF-8.
+bool fits(QStringView name)
 {
-    static const QStringList reserved{
-        QStringLiteral("CON"),  QStringLiteral("PRN"),  QStringLiteral("AUX"),  QStringLiteral("NUL"),
-        QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("LPT1"),
-        QStringLiteral("LPT2"), QStringLiteral("LPT3")};
-    const auto dot = name.lastIndexOf(u'.');
-    return reserved.contains((dot < 0 ? name : name.left(dot)).toUpper());
+    if (name.size() > maxNameLength)
+        return false;
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return name.size() * 3 <= maxNameBytes || name.toUtf8().size() <= maxNameBytes;
+#endif
 }
 
-// At most `maxNameLength` code units, keeping the extension when it fits.
-QString cutToLength(QString name)
+// The longest start of `text` that fits together with `kept` after it, cut between user-perceived
+// characters, so that no surrogate pair or accented letter is split.
+QString longestFittingStart(const QString& text, const QString& kept)
 {
-    if (name.size() <= maxNameLength)
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (auto next = graphemes.toNextBoundary(); next > 0; next = graphemes.toNextBoundary()) {
+        if (!fits(QStringView(text).left(next).toString() + kept))
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+// A name that fits, keeping the extension when it leaves room for some of the rest.
+QString cutToFit(QString name)
+{
+    if (fits(name))
         return name;
     const auto extensionAt = name.lastIndexOf(u'.');
-    const auto extension = extensionAt < 0 ? QString() : name.mid(extensionAt);
+    const auto extension = extensionAt <= 0 ? QString() : name.mid(extensionAt);
     // An extension too long to keep is cut with the rest.
-    name = extension.size() < maxNameLength ? leftWhole(name, maxNameLength - extension.size()) + extension
-                                            : leftWhole(name, maxNameLength);
+    const bool keepExtension = !extension.isEmpty() && fits(name.left(1) + extension);
+    name = keepExtension ? longestFittingStart(name.left(extensionAt), extension) + extension
+                         : longestFittingStart(name, QString());
     // The cut may end in a space or a dot, which Windows would drop.
     chopTrailingDotsAndSpaces(name);
     return name;
+}
+
+// The name without format characters (the invisible ones that reorder or join what is shown,
+// so that "invoice\u202Efdp.exe" reads as "invoiceexe.pdf"), with "_" for control characters,
+// characters Windows does not allow in names, and halves of a surrogate pair on their own.
+QString withoutFormatAndControls(const QString& name)
+{
+    QString kept;
+    kept.reserve(name.size());
+    for (qsizetype at = 0; at < name.size(); ++at) {
+        const auto unit = name[at];
+        const bool pair = unit.isHighSurrogate() && at + 1 < name.size() && name[at + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(unit, name[at + 1]) : unit.unicode();
+        if (QChar::category(code) == QChar::Other_Format) {
+            at += pair ? 1 : 0;
+            continue;
+        }
+        if (pair) {
+            kept += unit;
+            kept += name[++at];
+        } else if (code < 0x20 || unit.isSurrogate() || QStringView(u"<>:\"|?*").contains(unit)) {
+            kept += u'_';
+        } else {
+            kept += unit;
+        }
+    }
+    return kept;
 }
 
 // Copies the part file to `target` unless something is there already (false then). The
@@ -166,23 +214,19 @@ QString sanitizeName(const QString& offered)
 {
     auto name = offered;
     name.replace(u'\\', u'/');
-    name = name.mid(name.lastIndexOf(u'/') + 1);
-    for (auto& c : name) {
-        if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
-            c = u'_';
-    }
+    name = withoutFormatAndControls(name.mid(name.lastIndexOf(u'/') + 1));
     name = name.trimmed();
     while (name.startsWith(u'.'))
         name.remove(0, 1);
     chopTrailingDotsAndSpaces(name);
 
-    if (name.isEmpty() || deviceStem(name))
+    if (name.isEmpty() || windowsDeviceName(name))
         name.prepend(QStringLiteral("file_"));
-    name = cutToLength(name);
-    // Cutting an over-long extension moves the last dot forward, which may leave a device name
-    // before it ("CON.t…") or nothing but dots and spaces.
-    if (name.isEmpty() || deviceStem(name)) {
-        name = leftWhole(QStringLiteral("file_") + name, maxNameLength);
+    name = cutToFit(name);
+    // Cutting an over-long extension moves the last dot forward, which may leave nothing but dots
+    // and spaces.
+    if (name.isEmpty() || windowsDeviceName(name)) {
+        name = cutToFit(QStringLiteral("file_") + name);
         chopTrailingDotsAndSpaces(name);
     }
     return name;
@@ -222,7 +266,7 @@ QString Inbox::part(const QString& peerId, const QString& transferId, const QStr
 QString Inbox::partIn(const QString& partsDir, const QString& peerId, const QString& transferId,
                       const QString& fileId)
 {
-    return partsDir + u'/' + safeId(transferId) + u'-' + safeId(fileId) + u'-' + partTag(peerId, transferId, fileId)
+    return partsDir + u'/' + idInName(transferId) + u'-' + idInName(fileId) + u'-' + partTag(peerId, transferId, fileId)
            + QStringLiteral(".part");
 }
 
@@ -240,7 +284,7 @@ void Inbox::discardAll(const QString& peerId, const QString& transferId, std::ve
             discard(peerId, transferId, fileId);
         return;
     }
-    const auto prefix = partsDir() + u'/' + safeId(transferId) + u'-';
+    const auto prefix = partsDir() + u'/' + idInName(transferId) + u'-';
     std::erase_if(_growing, [&prefix](const auto& growing) { return growing.first.startsWith(prefix); });
     QThreadPool::globalInstance()->start([partsDir = partsDir(), peerId, transferId, fileIds = std::move(fileIds)] {
         for (const auto& fileId : fileIds)

@@ -12,8 +12,11 @@
 namespace dorvo {
 
 // Makes a name offered by a peer safe to create on Windows (and so everywhere): no folder
-// part, no reserved characters or device names, no leading dots, no trailing dots or spaces,
-// at most 180 UTF-16 code units.
+// part, no reserved characters or device names (judged before the first dot, as Windows does), no
+// format characters (the invisible ones that reorder or join what is shown), no leading dots, no
+// trailing dots or spaces; at most 180 UTF-16 code units and, where file systems count bytes
+// (255 on Linux), at most 240 bytes of UTF-8, leaving room for " (n)". A cut keeps the extension
+// and never splits a character.
 QString sanitizeName(const QString& name);
 
 // The SHA-256 of a part file, fed with the bytes as they are appended to it.
