@@ -75,9 +75,16 @@ void openFolder(const std::string& path);
 // for it; throws std::runtime_error when it cannot be started.
 void reveal(const std::string& path);
 
-// Opens the file with the program the system associates with it. Does not wait for it; throws
-// std::runtime_error when that cannot be started.
+// Opens the file with the program the system associates with it; a file that would run something
+// when opened (a program, a script, a desktop entry, a shortcut: see program_files.h) is shown in
+// its folder instead, as a file from elsewhere must not run by a click. Does not wait for it;
+// throws std::runtime_error when that cannot be started.
 void openFile(const std::string& path);
+
+// Marks a file that arrived from another device the way browsers mark downloads: on Windows the
+// Zone.Identifier stream with ZoneId=3 (Internet), so the shell warns before it runs the file.
+// Elsewhere nothing. Failures are ignored.
+void markFromAnotherDevice(const std::string& path);
 
 enum class MoveOutcome {
     moved,

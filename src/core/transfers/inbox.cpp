@@ -354,6 +354,7 @@ QString Inbox::_land(const QString& part, const QString& offeredName, const std:
         if (!copying) {
             switch (platform::moveWithoutReplacing(part.toStdString(), target.toStdString())) {
             case platform::MoveOutcome::moved:
+                platform::markFromAnotherDevice(target.toStdString());
                 return target;
             case platform::MoveOutcome::targetExists:
                 continue;
@@ -364,6 +365,7 @@ QString Inbox::_land(const QString& part, const QString& offeredName, const std:
         }
         if (copyWithoutReplacing(part, target)) {
             QFile::remove(part); // one left behind goes with the clean-up of old part files
+            platform::markFromAnotherDevice(target.toStdString());
             return target;
         }
     }

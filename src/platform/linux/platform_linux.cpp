@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "platform/program_files.h"
 
 #include "core/base/log.h"
 
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -285,7 +287,21 @@ void reveal(const std::string& path)
 
 void openFile(const std::string& path)
 {
-    openWithDefaultHandler(QString::fromStdString(path));
+    const auto file = QString::fromStdString(path);
+    const QFileInfo info(file);
+    const auto type = QMimeDatabase().mimeTypeForFile(info);
+    std::vector<std::string> types{type.name().toStdString()};
+    for (const auto& ancestor : type.allAncestors())
+        types.push_back(ancestor.toStdString());
+    if (info.isFile() && opensAsProgramOnLinux(path, types, info.isExecutable()))
+        reveal(path);
+    else
+        openWithDefaultHandler(file);
+}
+
+void markFromAnotherDevice(const std::string&)
+{
+    // Linux desktops keep no such mark; a file from elsewhere never gets the execute bit here.
 }
 
 MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)

@@ -1,6 +1,7 @@
 #include <winsock2.h> // before anything that includes windows.h
 
 #include "platform/platform.h"
+#include "platform/program_files.h"
 #include "platform/windows/text.h"
 #include "platform/windows/win_errors.h"
 
@@ -291,9 +292,25 @@ void reveal(const std::string& path)
 
 void openFile(const std::string& path)
 {
+    if (opensAsProgramOnWindows(path)) {
+        reveal(path);
+        return;
+    }
     // Explorer given a path as its only argument opens a file with the associated program as it
     // opens a folder.
     openFolder(path);
+}
+
+void markFromAnotherDevice(const std::string& path)
+{
+    const HANDLE stream = CreateFileW((windowsPath(path) + L":Zone.Identifier").c_str(), GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stream == INVALID_HANDLE_VALUE)
+        return; // a volume without streams (FAT) keeps no mark
+    static constexpr char zone[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
+    DWORD written = 0;
+    WriteFile(stream, zone, DWORD(sizeof zone - 1), &written, nullptr);
+    CloseHandle(stream);
 }
 
 MoveOutcome moveWithoutReplacing(const std::string& from, const std::string& to)
