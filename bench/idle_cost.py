@@ -66,7 +66,7 @@ def focus_another_window(display):
     other = subprocess.Popen(["xlogo", "-geometry", "200x200+1300+700"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(50):
-        found = subprocess.run(["xdotool", "search", "--pid", str(other.pid)], env=env,
+        found = subprocess.run(["xdotool", "search", "--class", "xlogo"], env=env,
                                capture_output=True, text=True).stdout.split()
         if found:
             subprocess.run(["xdotool", "windowfocus", found[-1]], env=env, check=False)
