@@ -5,6 +5,9 @@
 #   lib/dorvo/                 libdorvo_app.so, private to the program (the screens are compiled in)
 #   share/dorvo/               fonts, tray icon and the other assets
 #   share/applications, share/metainfo, share/icons/hicolor, share/man/man1
+#   share/bash-completion/completions/dorvo
+#   share/kio/servicemenus, share/nemo/actions, share/nautilus-python/extensions: "Send to Phone"
+#   lib/systemd/user/dorvo.service (the user unit for running without a screen)
 include(GNUInstallDirs)
 
 set(DORVO_APP_ID org.dorvo.Dorvo)
@@ -33,6 +36,14 @@ if(NOT WIN32)
   install(FILES ${packaging}/${DORVO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_BINARY_DIR}/${DORVO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   install(FILES ${packaging}/icons/${DORVO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${packaging}/completion/dorvo DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  # Dolphin trusts service menus in the system's folders without the executable mark it asks of the user's own.
+  install(FILES ${packaging}/file-managers/dorvo-send.dolphin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+          RENAME dorvo-send.desktop)
+  install(FILES ${packaging}/file-managers/dorvo-send.nemo_action DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+  install(FILES ${packaging}/file-managers/dorvo_send.py DESTINATION ${CMAKE_INSTALL_DATADIR}/nautilus-python/extensions)
+  # User units live under lib/systemd/user whatever the library folder of the system is.
+  install(FILES ${packaging}/systemd/dorvo.service DESTINATION lib/systemd/user)
   foreach(size 16 24 32 48 64 128 256 512)
     install(FILES ${packaging}/icons/${size}x${size}/${DORVO_APP_ID}.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
@@ -80,4 +91,6 @@ qml6-module-qtquick-shapes, qml6-module-qtqml, qml6-module-qtqml-models, \
 qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, qml6-module-qt-labs-platform, \
 qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The "Send to Phone" entry of Nautilus runs inside its Python extension host.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
 include(CPack)

@@ -5,6 +5,7 @@ Usage:
   package_test.py build <build dir> <scratch dir>   make the .deb and check what it holds
   package_test.py run <scratch dir>                 unpack it and run the installed program headless
   package_test.py lintian <scratch dir>             check it with lintian (errors fail, warnings print)
+  package_test.py unit <scratch dir>                check its systemd user unit with systemd-analyze
 """
 
 import fnmatch
@@ -34,7 +35,13 @@ INSTALLED = [
     "usr/share/man/man1/dorvo.1.gz",
     "usr/share/doc/dorvo/copyright",
     "usr/share/doc/dorvo/changelog.gz",
+    "usr/share/bash-completion/completions/dorvo",
+    "usr/share/kio/servicemenus/dorvo-send.desktop",
+    "usr/share/nemo/actions/dorvo-send.nemo_action",
+    "usr/share/nautilus-python/extensions/dorvo_send.py",
+    "usr/lib/systemd/user/dorvo.service",
 ]
+SKIPPED = 77  # the exit status CTest reports as a skipped test
 
 
 def package(scratch):
@@ -51,9 +58,10 @@ def build(build_dir, scratch):
     check(len(made) == 1, "cpack made %s, not one dorvo_*.deb" % made)
     os.rename(made[0], package(scratch))
 
-    fields = subprocess.run(["dpkg-deb", "-f", package(scratch), "Package", "Architecture", "Depends"],
+    fields = subprocess.run(["dpkg-deb", "-f", package(scratch), "Package", "Architecture", "Depends", "Suggests"],
                             check=True, capture_output=True, text=True).stdout
     print(fields)
+    check("Suggests: python3-nautilus" in fields, "the Nautilus extension's host is not suggested")
     # dpkg-shlibdeps found the libraries the program links, with their versions.
     for library in ("libc6 (>=", "libqt6core6 (>=", "libqt6quick6 (>=", "libssl3 (>=", "libqrencode4 (>="):
         check(library in fields, "Depends lacks " + library)
@@ -118,6 +126,12 @@ def run(scratch):
                                 env=dorvo.env, capture_output=True, timeout=WAIT_SECONDS)
         check(second.returncode == 0 and dorvo.proc.poll() is None, "a second start did not leave it to the first")
 
+        # The installed program's commands reach the running copy.
+        devices = subprocess.run([program, "--data-dir", dorvo.data_dir, "--instance-port", str(dorvo.guard_port),
+                                  "devices", "--json"], env=dorvo.env, capture_output=True, timeout=WAIT_SECONDS)
+        check(devices.returncode == 0 and devices.stdout.strip() == b'{\n  "devices": []\n}',
+              "dorvo devices answered %d %r %r" % (devices.returncode, devices.stdout, devices.stderr))
+
         with open(autostart, encoding="utf-8") as f:
             entry = f.read().split("\n")
         check('Exec="%s" --autostart' % program in entry, "the autostart entry does not start the installed program")
@@ -135,6 +149,33 @@ def lintian(scratch):
     check(result.returncode == 0, "lintian found errors")
 
 
+def unit(scratch):
+    """The user unit as installed, checked by systemd-analyze with its program at the unpacked place."""
+    analyze = shutil.which("systemd-analyze")
+    if not analyze:
+        print("SKIP: systemd-analyze is not installed here")
+        return SKIPPED
+    root = os.path.join(scratch, "unit-root")
+    shutil.rmtree(root, ignore_errors=True)
+    subprocess.run(["dpkg", "-x", package(scratch), root], check=True)
+    with open(os.path.join(root, "usr/lib/systemd/user/dorvo.service"), encoding="utf-8") as f:
+        text = f.read()
+    lines = text.split("\n")
+    for line in ("ExecStart=dorvo --headless", "Restart=on-failure", "KillSignal=SIGTERM", "WantedBy=default.target"):
+        check(line in lines, "the unit lacks " + line)
+    # systemd finds "dorvo" on its own search path (/usr/bin once installed); here it is in the scratch root.
+    checked = os.path.join(scratch, "unit-check")
+    os.makedirs(os.path.join(checked, "runtime"), mode=0o700, exist_ok=True)
+    unit_file = os.path.join(checked, "dorvo.service")
+    with open(unit_file, "w", encoding="utf-8") as f:
+        f.write(text.replace("ExecStart=dorvo ", "ExecStart=%s " % os.path.join(root, "usr/bin/dorvo")))
+    result = subprocess.run([analyze, "verify", "--user", "--man=no", unit_file], capture_output=True, text=True,
+                            env=dict(os.environ, XDG_RUNTIME_DIR=os.path.join(checked, "runtime")), timeout=120)
+    print(result.stdout + result.stderr)
+    check(result.returncode == 0 and "dorvo.service" not in result.stderr, "systemd-analyze verify found problems")
+    return 0
+
+
 def main():
     try:
         mode = sys.argv[1]
@@ -144,6 +185,8 @@ def main():
             run(sys.argv[2])
         elif mode == "lintian":
             lintian(sys.argv[2])
+        elif mode == "unit":
+            return unit(sys.argv[2])
         else:
             raise Failure("unknown mode " + mode)
     except (Failure, subprocess.SubprocessError, OSError) as error:
