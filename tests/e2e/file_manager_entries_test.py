@@ -19,8 +19,8 @@ import sys
 import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from phone_process import PhoneProcess, phone_test_main  # noqa: E402
-from program_under_test import WAIT_SECONDS, Program, check, kill_and_show_log  # noqa: E402
+from phone_process import PhoneProcess, phone_test_main, running  # noqa: E402
+from program_under_test import WAIT_SECONDS, Program, check  # noqa: E402
 
 
 def entry_groups(path):
@@ -133,9 +133,9 @@ def run(binary, tool, packaging, root):
         selection.append(path)
 
     program = Program(binary, root)
-    phone = None
-    try:
+    with running(program) as phones:
         phone = PhoneProcess(tool, program.pairing_code(), "Pixel")
+        phones.append(phone)
         # `dorvo` as the file managers find it: on the PATH, here talking to the test's own copy.
         bin_dir = os.path.join(root, "bin")
         os.makedirs(bin_dir)
@@ -162,13 +162,6 @@ def run(binary, tool, packaging, root):
         names = [line[len("landed "):] for line in phone.seen("landed ")]
         check(sorted(names[:2]) == sorted(os.path.basename(p) for p in selection) and len(names) == 10,
               "the phone got %s" % names)
-        program.terminate()
-    except BaseException:
-        kill_and_show_log(program)
-        raise
-    finally:
-        if phone:
-            phone.stop()
 
 
 if __name__ == "__main__":

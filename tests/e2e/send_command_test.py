@@ -10,6 +10,8 @@ refuses a caller that cannot prove it is this user, with nothing sent.
 Usage: send_command_test.py <path to dorvo> <path to fake_phone_tool>
 """
 
+import hashlib
+import hmac
 import json
 import os
 import pty
@@ -19,8 +21,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from phone_process import PhoneProcess, phone_test_main  # noqa: E402
-from program_under_test import WAIT_SECONDS, Program, check, kill_and_show_log  # noqa: E402
+from phone_process import PhoneProcess, phone_test_main, running  # noqa: E402
+from program_under_test import WAIT_SECONDS, Program, check  # noqa: E402
 
 OFFER = "request POST /v1/offer"
 
@@ -158,6 +160,19 @@ def refuses_strangers(commands, program, phone, files, root):
 
     request = {"command": "send", "paths": [files[0]], "to": "Pixel Test"}
     token = open(os.path.join(program.data_dir, "instance.token")).read()
+
+    def proven(message):
+        """The greeting and `message` with the proof a caller that read the token gives."""
+        with socket.create_connection(("127.0.0.1", program.guard_port), timeout=WAIT_SECONDS) as s:
+            s.sendall(b'{"nonce": "caller-nonce"}\n')
+            greeting = json.loads(s.makefile().readline())
+            mac = hmac.new(token.encode(), b"caller\ncaller-nonce\n" + greeting["nonce"].encode(), hashlib.sha256)
+            s.sendall(json.dumps(dict(message, proof=mac.hexdigest())).encode() + b"\n")
+            return [json.loads(line) for line in s.makefile()]
+
+    # The same messages with the right proof are served: the refusals below are for the proof alone.
+    check(proven({"command": "devices"})[-1]["devices"][0]["name"] == "Pixel Test", "a proven caller was refused")
+    check(proven({"command": "show"}) == [{"event": "end", "exit": 0}], "a proven show request was refused")
     for lines, words in (([{"nonce": "n1"}, dict(request, proof="00" * 32)], "could not prove"),
                          ([{"nonce": "n2"}, dict(request, token=token)], "could not prove"),  # the token is no proof
                          ([dict(request, nonce="n3")], "too slow"),  # a command in place of the greeting
@@ -207,11 +222,11 @@ def run(binary, tool, root):
     write(folder, "note.txt", b"note")
     program = Program(binary, root)
     commands = Commands(binary, program)
-    phone = None
-    try:
+    with running(program) as phones:
         code = program.pairing_code()
         nothing_paired(commands, files)
         phone = PhoneProcess(tool, code, "Pixel Test")
+        phones.append(phone)
         lists_the_phone(commands, phone)
         refuses_before_sending(commands, phone, files, root)
         sends_in_a_pipe(commands, phone, files, data)
@@ -219,13 +234,6 @@ def run(binary, tool, root):
         sends_for_scripts(commands, phone, files)
         refuses_strangers(commands, program, phone, files, root)
         fails_cancels_and_goes_offline(commands, tool, phone, files)
-        program.terminate()
-    except BaseException:
-        kill_and_show_log(program)
-        raise
-    finally:
-        if phone:
-            phone.stop()
 
 
 if __name__ == "__main__":

@@ -3,13 +3,14 @@
 It pairs with a pairing code over HTTPS on loopback and reports what reaches it line by line.
 """
 
+import contextlib
 import os
 import subprocess
 import sys
 import tempfile
 import threading
 
-from program_under_test import WAIT_SECONDS, Failure, check
+from program_under_test import WAIT_SECONDS, Failure, check, kill_and_show_log
 
 
 class PhoneProcess:
@@ -68,3 +69,19 @@ def phone_test_main(usage, run, argument_count):
         except Failure as failure:
             sys.exit("FAIL: %s" % failure)
     print("PASS")
+
+
+@contextlib.contextmanager
+def running(program):
+    """Runs the test's body against `program`; the phones it adds to the list given are stopped at
+    the end, and the program is terminated cleanly (or, after a failure, killed and its log shown)."""
+    phones = []
+    try:
+        yield phones
+        program.terminate()
+    except BaseException:
+        kill_and_show_log(program)
+        raise
+    finally:
+        for phone in phones:
+            phone.stop()
