@@ -112,7 +112,7 @@ QCoro::Task<> send(QPointer<InstanceCall> call, Dorvo& controller)
     const auto peers = controller.sortedPeers();
     std::set<QString> answering;
     std::vector<std::pair<std::shared_ptr<Peer>, QCoro::Task<bool>>> greetings;
-    auto choice = choosePhone(peers, wanted, [](const Peer&) { return true; });
+    auto choice = choosePhone(peers, wanted, [](const Peer& peer) { return peer.online(); });
     for (const auto& peer : wanted ? std::vector{choice.peer} : peers)
         if (peer)
             greetings.emplace_back(peer, controller.hello(peer));
