@@ -6,10 +6,12 @@
   scan     what a port scan does (connections closed before their TLS handshake ends, garbage,
            handshakes that stall), then how long GET /v1/info takes on a new connection
   latency  GET /v1/info on new connections (TLS handshake excluded) against requests on a kept one
+  pipeline one unpaired TLS connection sends GET /v1/info back to back for 30 s and reads no reply;
+           resident memory every 5 s and the requests the program took in
   offers   a paired phone offers 60 transfers of 20,000 files each, 4 at a time, while another times
            its hellos; resident memory before, at the end and after the transfers are cancelled
 
-Usage: server_abuse.py <path to the dorvo program> [memory|scan|latency]...
+Usage: server_abuse.py <path to the dorvo program> [memory|scan|latency|pipeline|offers]...
 Prints figures only; nothing is asserted.
 """
 
@@ -159,6 +161,32 @@ def latency(program, port):
     conn.close()
     print("latency: GET /v1/info, median of 20: new connection %.2f ms (%d answered), kept connection %.2f ms"
           % (statistics.median(fresh) if fresh else float("nan"), len(fresh), statistics.median(kept)))
+
+
+def pipeline(program, port, seconds=30):
+    time.sleep(1)
+    before = program.rss_kib()
+    request = info_request()
+    burst = request * 2000
+    conn = new_connection(port)
+    conn.setblocking(False)
+    sent, samples = 0, []
+    start = time.monotonic()
+    next_sample = start + 5
+    while time.monotonic() - start < seconds:
+        try:
+            sent += conn.send(burst)
+        except (ssl.SSLWantWriteError, BlockingIOError):
+            time.sleep(0.01)
+        if time.monotonic() >= next_sample:
+            samples.append(program.rss_kib())
+            next_sample += 5
+    after = program.rss_kib()
+    print("pipeline: %d requests sent in %d s without reading; RSS before %.1f MiB, every 5 s %s, at the end "
+          "%.1f MiB (+%.1f MiB)"
+          % (sent // len(request), seconds, before / 1024, ", ".join("%.1f" % (kib / 1024) for kib in samples),
+             after / 1024, (after - before) / 1024))
+    conn.close()
 
 
 def offers(program, port):

@@ -5,6 +5,7 @@
 #include "core/base/dorvo_exception.h"
 #include "core/link/peer_client.h"
 #include "core/controller/server.h"
+#include "core/link/tls_listener.h"
 #include "support/link.h"
 #include "support/http_replies.h"
 #include "support/settle.h"
@@ -403,6 +404,13 @@ private Q_SLOTS:
             << 8 * mib << 404;
         QTest::newRow("json body over the cap")
             << QByteArray("POST /v1/pair HTTP/1.1\r\nHost: pc\r\nContent-Length: 8388608\r\n\r\n") << 8 * mib << 413;
+        // A stranger is refused on its header: its body is neither asked for nor read to the end.
+        QTest::newRow("unpaired body of 1 GiB, 4 MiB of it sent")
+            << QByteArray("POST /v1/hello HTTP/1.1\r\nHost: pc\r\nContent-Length: 1073741824\r\n\r\n") << 4 * mib << 401;
+        QTest::newRow("unpaired asking to continue")
+            << QByteArray("PUT /v1/data?t=a&f=b&o=0 HTTP/1.1\r\nHost: pc\r\nExpect: 100-continue\r\n"
+                          "Content-Length: 1073741824\r\n\r\n")
+            << qint64(0) << 401;
         QTest::newRow("header block of 64 KiB")
             << "POST /v1/hello HTTP/1.1\r\nHost: pc\r\nX-Padding: " + QByteArray(64 * 1024, 'p')
                    + "\r\nContent-Length: 8388608\r\n\r\n"

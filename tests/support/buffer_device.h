@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace dorvo::testing {
 
@@ -15,6 +16,18 @@ public:
     BufferDevice() { open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
 
     QByteArray output;
+    // While set, written bytes wait in `held` (counted by bytesToWrite) as on a socket whose
+    // peer does not read; releaseOutput() lets them through.
+    bool holdOutput = false;
+    QByteArray held;
+
+    void releaseOutput()
+    {
+        holdOutput = false;
+        const auto moved = held.size();
+        output += std::exchange(held, QByteArray());
+        Q_EMIT bytesWritten(moved);
+    }
 
     void feed(const QByteArray& bytes)
     {
@@ -30,6 +43,7 @@ public:
 
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return _input.size() + QIODevice::bytesAvailable(); }
+    qint64 bytesToWrite() const override { return held.size(); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -41,7 +55,7 @@ protected:
     }
     qint64 writeData(const char* data, qint64 size) override
     {
-        output.append(data, qsizetype(size));
+        (holdOutput ? held : output).append(data, qsizetype(size));
         return size;
     }
 

@@ -276,6 +276,41 @@ private Q_SLOTS:
         QTRY_COMPARE(repliesIn(device->output).size(), 1);
     }
 
+    // A peer that pipelines requests and reads no reply is not read from while its replies wait;
+    // it is served again once they drain, and closed if it never reads.
+    void unreadRepliesStopReading()
+    {
+        QObject owner;
+        HttpLimits limits;
+        limits.writeBehindBytes = 4096;
+        limits.readAheadBytes = 1000;
+        limits.maxHeaderBytes = 1000;
+        auto [device, connection] = serve(owner, echo, limits);
+        device->holdOutput = true;
+        const int requests = 1000;
+        QByteArray pipelined;
+        for (int i = 0; i < requests; ++i)
+            pipelined += "GET /v1/info HTTP/1.1\r\n\r\n";
+        device->feed(pipelined);
+        settle();
+        // Read: what the buffer holds ahead, and the requests whose replies wait (each reply is
+        // longer than its request).
+        const auto readAhead = limits.readAheadBytes + limits.maxHeaderBytes;
+        const auto answered = limits.writeBehindBytes + 200;
+        QVERIFY2(device->unread() >= pipelined.size() - readAhead - answered, qPrintable(QString::number(device->unread())));
+        QVERIFY(device->held.size() <= limits.writeBehindBytes + 200);
+        device->releaseOutput();
+        QTRY_COMPARE(repliesIn(device->output).size(), requests);
+        QVERIFY(!connection->isFinished());
+
+        limits.idleTimeout = 50ms;
+        auto [deaf, deafConnection] = serve(owner, echo, limits);
+        deaf->holdOutput = true;
+        deaf->feed(pipelined);
+        QTRY_VERIFY(deafConnection->isFinished());
+        QVERIFY(deaf->unread() > 0);
+    }
+
     void streamedReply()
     {
         QObject owner;

@@ -159,10 +159,8 @@ QCoro::Task<> DorvoServer::dispatch(HttpExchange& exchange)
 
     const auto peer = controller.authenticate(headerText(exchange, "x-dorvo-id"), headerText(exchange, "x-dorvo-key"));
     if (!peer) {
-        try {
-            co_await exchange.discardBody();
-        } catch (...) {
-        }
+        // Refused before any of the body is asked for (no "100 Continue"); a body not yet read
+        // is drained only within the connection's linger bounds, then the connection closes.
         _json(exchange, Json{{"error", "Not paired"}}, 401);
         co_return;
     }

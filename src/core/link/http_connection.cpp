@@ -48,11 +48,12 @@ QByteArray errorBody(const QString& message)
 
 const QByteArray jsonType = QByteArrayLiteral("application/json; charset=utf-8");
 
-// Reply bytes still held by Qt, before and (for TLS) after encryption.
-qint64 unsentBytes(const QAbstractSocket& socket)
+// Reply bytes still held by Qt, before and (for TLS) after encryption. QSslSocket encrypts
+// what is written at the next turn of the loop and counts it apart from then on.
+qint64 unsentBytes(const QIODevice& device)
 {
-    const auto* tls = qobject_cast<const QSslSocket*>(&socket);
-    return socket.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
+    const auto* tls = qobject_cast<const QSslSocket*>(&device);
+    return device.bytesToWrite() + (tls ? tls->encryptedBytesToWrite() : 0);
 }
 } // namespace
 
@@ -144,11 +145,21 @@ void HttpConnection::pumpOnce()
 {
     if (_stream.lingering)
         return linger();
+    // A peer that sends requests without reading the replies is not read from until they
+    // drain: the replies would otherwise pile up in memory for as long as it keeps sending.
+    // The idle time-out closes it if it never reads.
+    if (_request.stage == Stage::header && repliesBackedUp())
+        return;
     readFromDevice();
     if (_request.stage == Stage::header)
         feedHeader();
     else
         feedBody();
+}
+
+bool HttpConnection::repliesBackedUp() const
+{
+    return _device && unsentBytes(*_device) > _limits.writeBehindBytes;
 }
 
 bool HttpConnection::inputExhausted() const
@@ -507,7 +518,7 @@ QCoro::Task<> HttpConnection::writeBody(QByteArray bytes)
         throw std::logic_error("Reply body longer than its length");
     writeRaw(bytes);
     _reply.left -= bytes.size();
-    while (writable() && _device->bytesToWrite() > _limits.writeBehindBytes)
+    while (writable() && repliesBackedUp())
         co_await waitForIo();
     if (_stream.deviceGone)
         throw std::runtime_error("The connection is closed");

@@ -83,6 +83,8 @@ private:
     void schedulePump();
     void pumpOnce();
     bool inputExhausted() const;
+    // More reply bytes wait to be sent than the write-behind bound.
+    bool repliesBackedUp() const;
     void readFromDevice();
     void consumeInput(std::size_t used);
     void feedHeader();

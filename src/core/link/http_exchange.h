@@ -20,7 +20,8 @@ struct HttpLimits {
     qsizetype maxHeaderBytes = 16 * 1024;
     // Request body bytes read ahead of the handler; reading from the socket stops beyond it.
     qsizetype readAheadBytes = 256 * 1024;
-    // Reply bytes queued on the socket before a streamed reply waits for it to drain.
+    // Reply bytes queued on the socket before a streamed reply waits for it to drain, and before
+    // the connection stops reading further requests.
     qsizetype writeBehindBytes = 1024 * 1024;
     // A request's header block must be complete this long after its first byte.
     std::chrono::milliseconds headerTimeout = std::chrono::seconds(10);
