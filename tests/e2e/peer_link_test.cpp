@@ -69,6 +69,33 @@ QByteArray sendWhileReading(int port, const QByteArray& head, qint64 bodyBytes)
     return received + socket.readAll();
 }
 
+// A TLS connection from `source` that sent `request` and waited for one whole reply (`received`
+// holds what came); it stays open as the server left it.
+std::unique_ptr<QSslSocket> keptConnection(int port, const QByteArray& request, QByteArray& received,
+                                           const QHostAddress& source = QHostAddress::LocalHost)
+{
+    auto socket = std::make_unique<QSslSocket>();
+    auto* raw = socket.get();
+    raw->setPeerVerifyMode(QSslSocket::VerifyNone);
+    raw->bind(source);
+    QObject::connect(raw, &QSslSocket::encrypted, raw, [raw, request] { raw->write(request); });
+    raw->connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(port));
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            received += raw->readAll();
+            return !repliesIn(received).isEmpty() || raw->state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    Q_UNUSED(ended)
+    return socket;
+}
+
+// The two authentication headers of the link's phone, as request lines.
+QByteArray authLines(const Link& link)
+{
+    return "x-dorvo-id: " + link.phone->me().id.toUtf8() + "\r\nx-dorvo-key: " + link.phone->pc()->secret.toUtf8() + "\r\n";
+}
+
 // A port nobody listens on at the moment.
 quint16 closedPort()
 {
@@ -297,6 +324,59 @@ private Q_SLOTS:
         const auto after = refusal(settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/hello"))));
         QVERIFY(after);
         QCOMPARE(after->status(), std::optional(401));
+    }
+
+    // An unpaired device is a stranger again: the connections it proved itself on are closed.
+    void unpairingClosesThePeersConnections()
+    {
+        auto link = startLink();
+        const auto hello = jsonRequest("/v1/hello", "{}").replace("{AUTH}", authLines(*link));
+        QByteArray received;
+        const auto kept = keptConnection(link->pc->serverPort(), hello, received);
+        QCOMPARE(repliesIn(received).value(0).status, 200);
+        QCOMPARE(kept->state(), QAbstractSocket::ConnectedState);
+        link->pc->removePeer(link->phoneOnPc(), false);
+        QTRY_COMPARE(kept->state(), QAbstractSocket::UnconnectedState);
+    }
+
+    // A paired phone holding every slot still leaves room: only a few of its connections are kept
+    // from being pushed out.
+    void onePeerCannotHoldEverySlot()
+    {
+        auto link = startLink();
+        link->pc->server->connectionLimits() = {6, 6, 6, 2};
+        const auto hello = jsonRequest("/v1/hello", "{}").replace("{AUTH}", authLines(*link));
+        std::vector<std::unique_ptr<QSslSocket>> held;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray received;
+            held.push_back(keptConnection(link->pc->serverPort(), hello, received));
+            QCOMPARE(repliesIn(received).value(0).status, 200);
+        }
+        QCOMPARE(link->pc->server->connectionCount(), 6);
+        QByteArray received;
+        const auto stranger = keptConnection(link->pc->serverPort(), "GET /v1/info HTTP/1.1\r\nHost: pc\r\n\r\n",
+                                             received, QHostAddress(QStringLiteral("127.0.0.2")));
+        QCOMPARE(repliesIn(received).value(0).status, 200);
+        QTRY_COMPARE(held[2]->state(), QAbstractSocket::UnconnectedState); // the oldest beyond its share
+        QCOMPARE(held[0]->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(held[1]->state(), QAbstractSocket::ConnectedState);
+    }
+
+    // Each TLS handshake costs the server a private-key operation: one address gets only so many.
+    void handshakesFromOneAddressAreRationed()
+    {
+        auto link = startLink();
+        link->pc->server->listener()->handshakeRate() = {3, 0.001};
+        int answered = 0;
+        for (int i = 0; i < 6; ++i) {
+            QByteArray received;
+            const auto connection = keptConnection(link->pc->serverPort(), "GET /v1/info HTTP/1.1\r\nHost: pc\r\n\r\n",
+                                                   received, QHostAddress(QStringLiteral("127.0.0.2")));
+            answered += repliesIn(received).size();
+        }
+        QCOMPARE(answered, 3);
+        const auto hello = settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/hello"), Json::object()));
+        QVERIFY2(!hello.error, hello.describe().constData());
     }
 
     void anotherCertificateIsRefused()

@@ -12,7 +12,8 @@ Q_DECLARE_METATYPE(ConnectionShare::Limits)
 
 // Plays a script against a share. Tokens: "x1@A" a connection x1 from address A joins, with
 // nobody leaving; "x3@A>x1" x1 must leave first; "z1@C>!" it is refused; "+x1" x1 shows a valid
-// pair key; "-x1" x1 closes.
+// pair key (of a peer of its own; "+x1=P" of peer P); "-x1" x1 closes; "~P>x1,x2" peer P is
+// unpaired and x1, x2 are its connections.
 class ConnectionShareTest : public QObject {
     Q_OBJECT
 
@@ -34,6 +35,14 @@ private Q_SLOTS:
                                                             << u"x1@X +x1 y1@Y +y1 -x1 z1@Z"_s;
         QTest::newRow("a proven phone keeps its address's share for new connections")
             << ConnectionShare::Limits{8, 8, 1} << u"p1@P +p1 p2@P +p2 p3@P s1@S s2@S>s1 p4@P>p3"_s;
+        QTest::newRow("one peer cannot hold every slot: beyond its share it can be pushed out")
+            << ConnectionShare::Limits{4, 4, 4, 2} << u"p1@P +p1=A p2@P +p2=A p3@P +p3=A p4@P +p4=A s1@S>p3 s2@S>p4 s3@S>s1"_s;
+        QTest::newRow("a freed proven place passes to the peer's waiting connection")
+            << ConnectionShare::Limits{4, 4, 4, 2} << u"p1@P +p1=A p2@P +p2=A p3@P +p3=A -p1 s1@S s2@S s3@S>s1"_s;
+        QTest::newRow("peers' shares are their own")
+            << ConnectionShare::Limits{4, 4, 4, 2} << u"p1@P +p1=A p2@P +p2=A q1@Q +q1=B q2@Q +q2=B s1@S>!"_s;
+        QTest::newRow("an unpaired peer's connections, proven or beyond its share")
+            << ConnectionShare::Limits{8, 8, 8, 1} << u"p1@P +p1=A q1@Q +q1=B p2@P +p2=A s1@S ~A>p1,p2 ~C>"_s;
     }
 
     void script()
@@ -58,7 +67,16 @@ private Q_SLOTS:
 
         for (const auto& token : script.split(u' ')) {
             if (token.startsWith(u'+')) {
-                share.prove(key(token.mid(1)));
+                const auto proof = token.mid(1).split(u'=');
+                share.prove(key(proof[0]), proof.value(1, proof[0]));
+                continue;
+            }
+            if (token.startsWith(u'~')) {
+                const auto parts = token.mid(1).split(u'>');
+                QStringList named;
+                for (auto* object : share.ofPeer(parts[0]))
+                    named << nameOf(object);
+                QCOMPARE(named.join(u','), parts.value(1));
                 continue;
             }
             if (token.startsWith(u'-')) {

@@ -48,6 +48,11 @@ DorvoServer::DorvoServer(Dorvo& owner, int firstPort, int portCount, QObject* pa
     : QObject(parent), controller(owner), _firstPort(firstPort), _portCount(portCount)
 {
     addBuiltInRoutes();
+    // An unpaired device is a stranger again: the connections it proved itself on go too.
+    connect(&controller.peerBook(), &PeerBook::peerRemoved, this, [this](const std::shared_ptr<Peer>& peer) {
+        for (auto* connection : _share.ofPeer(peer->id))
+            static_cast<HttpConnection*>(connection)->closeAfterReply();
+    });
 }
 
 DorvoServer::~DorvoServer() = default;
@@ -109,7 +114,8 @@ HttpConnection* DorvoServer::serve(QIODevice* device, const QString& remoteAddre
     auto* connection = new HttpConnection(device, remoteAddress, limits,
                                           [this](HttpExchange& exchange) { return _handle(exchange); }, this);
     _share.add(connection, remoteAddress);
-    connect(connection, &HttpConnection::authenticated, this, [this, connection] { _share.prove(connection); });
+    connect(connection, &HttpConnection::authenticated, this,
+            [this, connection](const QString& peer) { _share.prove(connection, peer); });
     connect(connection, &HttpConnection::finished, this, [this, connection] {
         _share.remove(connection);
         connection->deleteLater();
@@ -164,7 +170,7 @@ QCoro::Task<> DorvoServer::dispatch(HttpExchange& exchange)
         _json(exchange, Json{{"error", "Not paired"}}, 401);
         co_return;
     }
-    exchange.markAuthenticated();
+    exchange.markAuthenticated(peer->id);
     controller.touchPeer(peer, exchange.remoteAddress());
 
     if (const auto found = _routes.find({method, path}); found != _routes.end()) {

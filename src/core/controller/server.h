@@ -60,6 +60,8 @@ public:
     // slot: connections that have shown no pair key yet are few per address and in all, and the
     // oldest of them is closed when a newcomer needs its place.
     int connectionCount() const { return _share.size(); }
+    // The listening socket; null until start() succeeded.
+    TlsListener* listener() const { return _server.get(); }
     ConnectionShare::Limits& connectionLimits() { return _share.limits; }
 
     void route(const QByteArray& method, const QByteArray& path, Route handler);
@@ -118,7 +120,7 @@ private:
     std::unique_ptr<TlsListener> _server;
     std::map<std::pair<QByteArray, QByteArray>, Route> _routes;
     std::vector<std::pair<QByteArray, Route>> _prefixRoutes;
-    ConnectionShare _share{{64, 32, 8}};
+    ConnectionShare _share{{64, 32, 8, 8}};
 };
 
 } // namespace dorvo

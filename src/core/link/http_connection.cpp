@@ -105,11 +105,19 @@ QAbstractSocket* HttpConnection::socket() const
     return qobject_cast<QAbstractSocket*>(_device.data());
 }
 
-void HttpConnection::noteAuthenticated()
+void HttpConnection::noteAuthenticated(const QString& peer)
 {
     if (std::exchange(_authenticated, true))
         return;
-    Q_EMIT authenticated();
+    Q_EMIT authenticated(peer);
+}
+
+void HttpConnection::closeAfterReply()
+{
+    if (!_handlerRunning)
+        return closeGracefully();
+    _reply.closeAfter = true;
+    interruptBody();
 }
 
 void HttpConnection::beginRequest()

@@ -37,10 +37,13 @@ public:
     bool isFinished() const { return _stream.finished; }
     // Closes at once, whatever is under way; `finished` follows.
     void abort() { abortConnection(); }
+    // Closes once the reply under way (if any) is written; the body of its request is read no
+    // further. For a peer that is no longer trusted: the reply to its own unpair still leaves.
+    void closeAfterReply();
 
 Q_SIGNALS:
-    // A request on this connection carried valid credentials, for the first time.
-    void authenticated();
+    // A request on this connection carried the valid credentials of `peer`, for the first time.
+    void authenticated(QString peer);
     // The stream is closed and no handler runs any more; the owner may delete the connection.
     void finished();
 
@@ -78,7 +81,7 @@ private:
         bool wake = false;
     };
 
-    void noteAuthenticated();
+    void noteAuthenticated(const QString& peer);
     void pump();
     void schedulePump();
     void pumpOnce();

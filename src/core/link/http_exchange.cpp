@@ -9,10 +9,10 @@ namespace {
 constexpr qsizetype streamChunkBytes = 256 * 1024;
 } // namespace
 
-void HttpExchange::markAuthenticated()
+void HttpExchange::markAuthenticated(const QString& peer)
 {
     _authenticated = true;
-    _connection.noteAuthenticated();
+    _connection.noteAuthenticated(peer);
 }
 
 const QByteArray& HttpExchange::method() const

@@ -61,9 +61,9 @@ public:
     std::optional<quint64> contentLength() const;
 
     // Whether the handler found the request's credentials valid (it says so with markAuthenticated,
-    // which also tells the connection it serves a known peer).
+    // which also tells the connection which known peer it serves).
     bool authenticated() const { return _authenticated; }
-    void markAuthenticated();
+    void markAuthenticated(const QString& peer);
 
     // The next piece of the body, or none at its end. Throws BodyInterrupted.
     QCoro::Task<std::optional<QByteArray>> readChunk();

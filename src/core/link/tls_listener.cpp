@@ -23,6 +23,11 @@ void TlsListener::incomingConnection(qintptr descriptor)
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket->setSslConfiguration(_configuration);
     const auto address = socket->peerAddress().toString();
+    if (!_rate.admit(address)) {
+        socket->abort();
+        delete socket;
+        return;
+    }
     for (auto* leaving : _handshakes.makeRoom(address).value_or(std::vector<ConnectionShare::Key>{}))
         drop(static_cast<QSslSocket*>(leaving));
     _handshakes.add(socket, address);

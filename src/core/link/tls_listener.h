@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/link/connection_share.h"
+#include "core/link/handshake_rate.h"
 
 #include <QSslConfiguration>
 #include <QTcpServer>
@@ -20,6 +21,8 @@ namespace dorvo {
 // handshake occupies nothing but its own socket: failed and stalled ones are dropped, each runs
 // under its own time limit, and past `handshakes.limits` (in all, or from one address) the
 // oldest gives way to the newest, so that a crowd from one address cannot crowd out a phone.
+// Each address may also start only so many handshakes a second (`handshakeRate`); a connection
+// beyond that is closed before its handshake begins.
 class TlsListener : public QTcpServer {
     Q_OBJECT
 
@@ -30,6 +33,7 @@ public:
 
     int handshakesUnderWay() const { return _handshakes.size(); }
     ConnectionShare::Limits& handshakeLimits() { return _handshakes.limits; }
+    HandshakeRate::Limits& handshakeRate() { return _rate.limits; }
 
 Q_SIGNALS:
     // An encrypted connection, handed over unparented; the receiver owns it from then on.
@@ -44,6 +48,7 @@ private:
     QSslConfiguration _configuration;
     std::chrono::milliseconds _handshakeLimit;
     ConnectionShare _handshakes{{256, 256, 32}}; // sockets are children of this listener
+    HandshakeRate _rate;
 };
 
 } // namespace dorvo
