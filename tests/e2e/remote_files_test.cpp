@@ -209,6 +209,21 @@ private Q_SLOTS:
         QCOMPARE(phone().thumbsAsked.size(), RemoteThumbs::cacheLimit + 1);
     }
 
+    // Thumbnails of up to 2 MiB each would make 500 of them a gigabyte: the cache counts bytes too.
+    void theCacheHoldsAtMostItsBytes()
+    {
+        const QByteArray big(1024 * 1024, 'p');
+        const auto fetchBig = [&big]() -> QCoro::Task<QByteArray> { co_return big; };
+        const int count = int(RemoteThumbs::cacheBytesLimit / big.size()) + 8;
+        for (int i = 0; i < count; ++i)
+            QVERIFY(settle(_thumbs->get(QString::number(i), fetchBig)).value.value_or(std::nullopt));
+        QCOMPARE(_thumbs->cachedBytes(), RemoteThumbs::cacheBytesLimit);
+        QCOMPARE(_thumbs->cached(), int(RemoteThumbs::cacheBytesLimit / big.size()));
+        QVERIFY(!_thumbs->holds(QStringLiteral("7")));
+        QVERIFY(_thumbs->holds(QStringLiteral("8")));
+        QVERIFY(_thumbs->holds(QString::number(count - 1)));
+    }
+
     void onlyNoThumbAnswersAreRemembered_data()
     {
         QTest::addColumn<QString>("path");

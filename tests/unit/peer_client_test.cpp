@@ -477,6 +477,60 @@ private Q_SLOTS:
         QVERIFY2(QString::fromUtf8(error->what()).startsWith(QStringLiteral("No bytes moved")), error->what());
     }
 
+    // A peer's answer is bounded by its route, whether its length is declared or it just goes on.
+    void oversizedRepliesAreRefused_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("refused");
+        constexpr qint64 mib = 1024 * 1024;
+        for (const bool declared : {true, false}) {
+            const auto how = declared ? "declared" : "until closed";
+            QTest::addRow("listing of 64 MiB, %s", how) << QStringLiteral("/v1/fs/list") << 64 * mib << declared << false;
+            QTest::addRow("listing of 64 MiB + 1, %s", how) << QStringLiteral("/v1/fs/list") << 64 * mib + 1 << declared << true;
+            QTest::addRow("thumbnail of 2 MiB, %s", how) << QStringLiteral("/v1/fs/thumb") << 2 * mib << declared << false;
+            QTest::addRow("thumbnail of 2 MiB + 1, %s", how) << QStringLiteral("/v1/fs/thumb") << 2 * mib + 1 << declared << true;
+            QTest::addRow("copy answer of 1 MiB, %s", how) << QStringLiteral("/v1/fs/copy") << mib << declared << false;
+            QTest::addRow("copy answer of 1 MiB + 1, %s", how) << QStringLiteral("/v1/fs/copy") << mib + 1 << declared << true;
+        }
+    }
+    void oversizedRepliesAreRefused()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, size);
+        QFETCH(bool, declared);
+        QFETCH(bool, refused);
+        ScriptedHttpsServer server(_served.cert, _served.key, [&](const SeenRequest&) {
+            const QByteArray body(size, ' ');
+            if (declared)
+                return ScriptedReply{200, body, "application/json; charset=utf-8"};
+            return ScriptedReply{200, {}, {}, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body, true};
+        });
+        PeerClient client(_me);
+        const auto peer = peerFor(server.port());
+        std::optional<ReplyTooLarge> tooLarge;
+        QByteArray::size_type received = -1;
+        if (path == QLatin1String("/v1/fs/copy")) {
+            const auto outcome = settle(client.peerRequest(peer, QStringLiteral("POST"), path, Json::object()));
+            tooLarge = outcome.errorAs<ReplyTooLarge>();
+            if (outcome.value)
+                received = QByteArray::size_type(outcome.value->value("error", std::string()).size());
+        } else {
+            const auto outcome = settle(client.peerBytes(peer, path));
+            tooLarge = outcome.errorAs<ReplyTooLarge>();
+            if (outcome.value)
+                received = outcome.value->size();
+        }
+        QCOMPARE(bool(tooLarge), refused);
+        if (refused) {
+            QCOMPARE(tooLarge->message(), QStringLiteral("The phone's answer was too large (over %1 MiB)")
+                                              .arg(PeerClient::replyLimitOf(path) / (1024 * 1024)));
+        } else {
+            QCOMPARE(received, size);
+        }
+    }
+
     void peerBytesReturnsTheBody()
     {
         const QByteArray png("\x89PNG\r\n\x1a\n\0\0binary", 18);

@@ -98,12 +98,15 @@ std::optional<QByteArray> RemoteThumbs::_cachedAndTouched(const QString& key)
 void RemoteThumbs::_store(const QString& key, QByteArray bytes)
 {
     if (const auto found = _byKey.constFind(key); found != _byKey.cend()) {
+        _bytes -= (*found)->second.size();
         _order.erase(*found);
         _byKey.erase(found);
     }
+    _bytes += bytes.size();
     _order.emplace_back(key, std::move(bytes));
     _byKey.insert(key, std::prev(_order.end()));
-    while (int(_order.size()) > cacheLimit) {
+    while (int(_order.size()) > cacheLimit || (_bytes > cacheBytesLimit && _order.size() > 1)) {
+        _bytes -= _order.front().second.size();
         _byKey.remove(_order.front().first);
         _order.pop_front();
     }

@@ -16,8 +16,8 @@
 
 namespace dorvo {
 
-// The thumbnails of every peer's files for the whole program: the 500 most recently used kept
-// in memory, the keys a peer said it has no thumbnail for remembered for the rest of the run,
+// The thumbnails of every peer's files for the whole program: the most recently used kept in
+// memory, at most 500 of them and 64 MiB of bytes (a peer's thumbnail may be up to 2 MiB), the keys a peer said it has no thumbnail for remembered for the rest of the run,
 // one fetch per key however many callers ask, and at most four fetches at a time, the newest
 // waiter served first (the cells that came into view last).
 //
@@ -25,6 +25,7 @@ namespace dorvo {
 class RemoteThumbs {
 public:
     static constexpr int cacheLimit = 500;
+    static constexpr qint64 cacheBytesLimit = 64 * 1024 * 1024;
     static constexpr int fetchSlots = 4;
 
     // Fetches the bytes of one thumbnail. Throws DorvoException for a refusal of the peer
@@ -45,6 +46,7 @@ public:
 
     // For tests and benches.
     int cached() const { return int(_order.size()); }
+    qint64 cachedBytes() const { return _bytes; }
     bool holds(const QString& key) const { return _byKey.contains(key); }
     bool knowsNoThumb(const QString& key) const { return _noThumb.contains(key); }
     int inflight() const { return int(_inflight.size()); }
@@ -64,6 +66,7 @@ private:
     QSet<QString> _noThumb;
     QHash<QString, QFuture<std::optional<QByteArray>>> _inflight;
     std::vector<std::shared_ptr<QPromise<void>>> _waiting; // newest last
+    qint64 _bytes = 0; // held in _order
     int _running = 0;
     int _fetches = 0;
 };

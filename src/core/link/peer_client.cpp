@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace dorvo {
 namespace {
@@ -26,6 +27,8 @@ using Kind = PeerNetworkError::Kind;
 // Marks set on a reply by the client's own checks, read when the reply has failed.
 constexpr const char* pinRefusedMark = "dorvoPinRefused";
 constexpr const char* connectTimedOutMark = "dorvoConnectTimedOut";
+constexpr const char* tooLargeMark = "dorvoTooLarge";
+constexpr qint64 mib = 1024 * 1024;
 
 struct ReplyDisposer {
     void operator()(QNetworkReply* reply) const
@@ -76,6 +79,25 @@ void limitConnecting(QNetworkReply* reply, Milliseconds limit)
     });
 }
 
+// A reply body longer than `limit` is cut off as soon as its length is declared or, without a
+// declaration, as soon as that many bytes have come, before it can pile up in memory.
+void limitReplySize(QNetworkReply* reply, qint64 limit)
+{
+    const auto refuse = [reply, limit] {
+        reply->setProperty(tooLargeMark, limit);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, refuse] {
+        const auto declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (declared.isValid() && declared.toLongLong() > limit)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [limit, refuse](qint64 received, qint64) {
+        if (received > limit)
+            refuse();
+    });
+}
+
 std::optional<int> httpStatusOf(QNetworkReply* reply)
 {
     const auto status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -89,11 +111,13 @@ std::optional<int> httpStatusOf(QNetworkReply* reply)
 bool connectionFailed(QNetworkReply* reply)
 {
     const auto code = int(reply->error());
-    return (code > 0 && code < 100) || !httpStatusOf(reply);
+    return (code > 0 && code < 100) || !httpStatusOf(reply) || reply->property(tooLargeMark).isValid();
 }
 
 [[noreturn]] void throwConnectionError(QNetworkReply* reply)
 {
+    if (const auto limit = reply->property(tooLargeMark); limit.isValid())
+        throw ReplyTooLarge(limit.toLongLong());
     if (reply->property(pinRefusedMark).toBool())
         throw PeerNetworkError(Kind::tls, QStringLiteral("The device's certificate does not match its pairing"));
     if (reply->property(connectTimedOutMark).toBool())
@@ -131,6 +155,11 @@ Json readReply(QNetworkReply* reply)
 
 } // namespace
 
+ReplyTooLarge::ReplyTooLarge(qint64 limit)
+    : DorvoException(QStringLiteral("The phone's answer was too large (over %1 MiB)").arg(double(limit) / mib))
+{
+}
+
 PeerClient::PeerClient(Identity me, Milliseconds connectLimit)
     : _me(std::move(me)), _connectLimit(connectLimit),
       _uploadSockets(std::make_unique<UploadSockets>(std::chrono::seconds(keepAliveSeconds)))
@@ -156,6 +185,19 @@ PeerClient::Lane PeerClient::laneOf(QStringView path)
     const auto isControl = std::any_of(controlPaths.begin(), controlPaths.end(),
                                        [path](const char16_t* control) { return path == QStringView(control); });
     return isControl ? Lane::control : Lane::bulk;
+}
+
+qint64 PeerClient::replyLimitOf(QStringView path)
+{
+    if (path == u"/v1/fs/list" || path == u"/v1/fs/search")
+        return 64 * mib;
+    if (path == u"/v1/fs/thumb")
+        return 2 * mib;
+    if (path == u"/v1/offer")
+        return 16 * mib;
+    if (path == u"/v1/fs/raw")
+        return std::numeric_limits<qint64>::max();
+    return mib;
 }
 
 QNetworkAccessManager* PeerClient::_client(const QString& fingerprint, Lane lane)
@@ -248,6 +290,7 @@ QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QStri
         reply.reset(manager->sendCustomRequest(request, method.toLatin1()));
     }
     _limitConnecting(reply.get());
+    limitReplySize(reply.get(), replyLimitOf(path));
     co_await finish(reply.get(), limit);
     co_return readReply(reply.get());
 }
@@ -287,6 +330,7 @@ QCoro::Task<BytesReply> PeerClient::peerFetch(Peer peer, QString path, Query que
     auto* manager = _client(peer.fingerprint, laneOf(path));
     ReplyPtr reply(manager->get(makeRequest(urlOf(*peer.host, peer.port, path, query), authHeaders(peer))));
     _limitConnecting(reply.get());
+    limitReplySize(reply.get(), replyLimitOf(path));
     co_await finish(reply.get(), limit);
     const auto status = *httpStatusOf(reply.get());
     if (status > 399)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/dorvo_exception.h"
 #include "core/link/identity.h"
 #include "core/base/json_fields.h"
 #include "core/records/peer.h"
@@ -50,6 +51,12 @@ public:
 
 private:
     Kind _kind;
+};
+
+// A peer's answer longer than its route allows, refused while it was read.
+class ReplyTooLarge : public DorvoException {
+public:
+    explicit ReplyTooLarge(qint64 limit);
 };
 
 // A reply of bytes with the headers it came with.
@@ -115,6 +122,11 @@ public:
     // The reply rules: an empty body is {}, a body that is not a JSON object is {"error": text};
     // a status of 400 or more throws DorvoException with the "error" text (or "HTTP <status>").
     static Json _readJson(int status, const QByteArray& body);
+
+    // The most bytes a reply body to `path` may carry: a listing or search 64 MiB, a thumbnail
+    // 2 MiB, an offer's offsets 16 MiB (what the server takes in), any other JSON answer 1 MiB;
+    // a file download is not bounded. A longer reply, declared or counted, throws ReplyTooLarge.
+    static qint64 replyLimitOf(QStringView path);
 
     // Control requests (pairing, hello, offers, confirms, cancels) travel on connections of their
     // own, so they never queue behind bulk ones (thumbnails, listings, downloads) for the same peer.
