@@ -17,6 +17,8 @@ LandingNotices::LandingNotices(Dorvo& controller, NoticeSink& sink, std::functio
     connect(&controller, &Dorvo::published, this, [this](const DorvoEventPtr& event) {
         if (const auto landed = std::dynamic_pointer_cast<const FilesLanded>(event))
             _onLanded(*landed);
+        else if (const auto full = std::dynamic_pointer_cast<const DiskFull>(event))
+            _onDiskFull(*full);
     });
 }
 
@@ -25,6 +27,27 @@ Notice LandingNotices::noticeFor(int count, const QString& peerName, const Lande
     const QString title = count == 1 ? QStringLiteral("1 file from %1").arg(peerName)
                                      : QStringLiteral("%1 files from %2").arg(count).arg(peerName);
     return {title, first.name, first.path.value_or(QString())};
+}
+
+Notice LandingNotices::diskFullNotice(const QString& peerName, const QString& folder)
+{
+    return {IncomingTransfers::diskFullMessage(),
+            QStringLiteral("Files from %1 wait until there is space for them again.").arg(peerName), folder};
+}
+
+QString LandingNotices::_peerName(const Transfer& transfer, const QString& otherwise) const
+{
+    const auto peer = _controller.peers().find(transfer.peerId);
+    return peer == _controller.peers().end() ? otherwise : peer->second->name;
+}
+
+void LandingNotices::_onDiskFull(const DiskFull& full)
+{
+    if (!full.transfer)
+        return;
+    const auto folder = full.transfer->dir.value_or(_controller.inbox ? _controller.inbox->dir() : QString());
+    _sink.show(keyOf(*full.transfer) + QStringLiteral("/disk"),
+               diskFullNotice(_peerName(*full.transfer, QStringLiteral("the phone")), folder));
 }
 
 void LandingNotices::_onLanded(const FilesLanded& landed)
@@ -40,9 +63,7 @@ void LandingNotices::_onLanded(const FilesLanded& landed)
     seen.count += int(landed.files.size());
     if (_windowActive())
         return;
-    const auto peer = _controller.peers().find(landed.transfer->peerId);
-    const QString peerName = peer == _controller.peers().end() ? seen.first->from : peer->second->name;
-    _sink.show(key, noticeFor(seen.count, peerName, *seen.first));
+    _sink.show(key, noticeFor(seen.count, _peerName(*landed.transfer, seen.first->from), *seen.first));
 }
 
 void LandingNotices::_forgetEndedTransfers()

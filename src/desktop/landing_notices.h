@@ -38,7 +38,9 @@ Q_SIGNALS:
 };
 
 // Tells of files that land while the window is hidden or not active: one notice per incoming
-// transfer, which grows as its files land; nothing while the window is active.
+// transfer, which grows as its files land; nothing while the window is active. A transfer that
+// stops because the disk is full is told of whatever the window does: nothing moves until the
+// person frees some space.
 class LandingNotices : public QObject {
     Q_OBJECT
 
@@ -48,9 +50,13 @@ public:
 
     // The notice for `count` files from `peerName` of which `first` landed first.
     static Notice noticeFor(int count, const QString& peerName, const LandedFile& first);
+    // The notice for a transfer from `peerName` waiting for space; its action shows `folder`.
+    static Notice diskFullNotice(const QString& peerName, const QString& folder);
 
 private:
     void _onLanded(const FilesLanded& landed);
+    void _onDiskFull(const DiskFull& full);
+    QString _peerName(const Transfer& transfer, const QString& otherwise) const;
     void _forgetEndedTransfers();
 
     struct Seen {

@@ -2,6 +2,7 @@
 // service of our own on a private session bus (the test runs under dbus-run-session).
 
 #include "desktop/landing_notices.h"
+#include "core/controller/dorvo.h"
 #include "core/transfers/send_sources.h"
 #include "support/link.h"
 
@@ -138,6 +139,31 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(second->state, TransferState::done, 20000);
         QTRY_COMPARE(daemon.shown.last().summary, QStringLiteral("1 file from Pixel"));
         QVERIFY(!ids.contains(daemon.shown.last().id));
+    }
+
+    // A transfer stopped by a full disk is told even while the window is active, once, and the
+    // notice's action shows where the space is needed.
+    void aFullDiskIsTold()
+    {
+        FakeNotificationService daemon;
+        auto link = startLink();
+        std::unique_ptr<NoticeSink> sink(makeNoticeSink(nullptr));
+        LandingNotices notices(*link->pc, *sink, [] { return true; });
+        const Json offer{{"transferId", "t"}, {"files", Json::array({Json{{"id", "0"}, {"name", "a.bin"}, {"size", 9}}})}};
+        QVERIFY(settle(link->phone->call(QStringLiteral("POST"), QStringLiteral("/v1/offer"), offer)).value);
+        const auto target = link->pc->incomingTarget(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"));
+
+        link->pc->incoming().diskFull(target);
+        link->pc->incoming().diskFull(target); // the next upload finds it full again
+        QTRY_COMPARE(daemon.shown.size(), 1);
+        QCOMPARE(daemon.shown[0].summary, QStringLiteral("The computer's disk is full"));
+        QCOMPARE(daemon.shown[0].body, QStringLiteral("Files from Pixel wait until there is space for them again."));
+        QSignalSpy activated(sink.get(), &NoticeSink::activated);
+        daemon.invokeAction(daemon.shown[0].id);
+        QTRY_COMPARE(activated.size(), 1);
+        QCOMPARE(activated.first().first().toString(), link->inbox());
+        QTest::qWait(100);
+        QCOMPARE(daemon.shown.size(), 1);
     }
 
     void nothingWhileTheWindowIsActive()

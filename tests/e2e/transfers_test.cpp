@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +92,32 @@ std::optional<int> statusOf(const Outcome<Json>& outcome)
     const auto refusal = outcome.errorAs<DorvoException>();
     return refusal ? refusal->status() : std::nullopt;
 }
+
+// A tmpfs of `size` ("2m") mounted over `folder` until it goes; mounting needs root (or the
+// capability), so `mounted` tells whether it worked.
+class SmallDisk {
+public:
+    SmallDisk(QString folder, const char* size) : _folder(std::move(folder))
+    {
+        mounted = ::mount("tmpfs", QFile::encodeName(_folder).constData(), "tmpfs", 0,
+                          (QByteArray("size=") + size).constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(_folder).constData(), MNT_DETACH);
+    }
+    bool grow(const char* size)
+    {
+        return ::mount("tmpfs", QFile::encodeName(_folder).constData(), "tmpfs", MS_REMOUNT,
+                       (QByteArray("size=") + size).constData()) == 0;
+    }
+
+    bool mounted = false;
+
+private:
+    QString _folder;
+};
 
 // A PUT /v1/data written by hand on a TLS connection of its own, so that a test decides the
 // declared length and when each byte goes out.
@@ -407,6 +434,46 @@ private Q_SLOTS:
         QVERIFY(settle(restarted.incomingDone(phone, QStringLiteral("t"), QStringLiteral("0"), QStringLiteral("any"))).value);
         QCOMPARE(QDir(restarted.inbox->dir()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
         QCOMPARE(restarted.transfers().front()->state, TransferState::sending);
+    }
+
+    // The disk fills during an upload: the phone hears so (507 and words it can show), the row
+    // says so, listeners hear it, and the part file is kept, so the file goes on once there is room.
+    void aFullDiskIsToldAndResumedFrom()
+    {
+        auto link = startLink();
+        SmallDisk disk(link->inbox(), "2m");
+        if (!disk.mounted)
+            QSKIP("mounting a 2 MiB tmpfs needs root or CAP_SYS_ADMIN here; the full-disk case is left untested");
+        QSignalSpy events(link->pc.get(), &Dorvo::published);
+        const auto whole = patterned(3 * 1024 * 1024);
+        const auto body = offer(QStringLiteral("full"), {{"big.bin", whole.size()}});
+        QVERIFY(call(*link, "/v1/offer", body).value);
+
+        const auto refused = upload(*link, QStringLiteral("full"), QStringLiteral("0"), 0, whole);
+        const auto error = refused.errorAs<DorvoException>();
+        QVERIFY2(error, refused.describe().constData());
+        QCOMPARE(error->status(), std::optional(507));
+        QCOMPARE(error->message(), QStringLiteral("The computer's disk is full"));
+        const auto transfer = link->pc->transferList().findIncoming(link->phone->me().id, QStringLiteral("full"));
+        QCOMPARE(transfer->state, TransferState::retrying);
+        QCOMPARE(transfer->error, std::optional(QStringLiteral("The computer's disk is full")));
+        QTRY_VERIFY(std::any_of(events.begin(), events.end(), [](const QList<QVariant>& event) {
+            return bool(std::dynamic_pointer_cast<const DiskFull>(event[0].value<DorvoEventPtr>()));
+        }));
+        const auto part = link->pc->inbox->part(link->phone->me().id, QStringLiteral("full"), QStringLiteral("0"));
+        const auto held = QFileInfo(part).size();
+        QVERIFY2(held > 0 && held < whole.size(), qPrintable(QString::number(held)));
+        QVERIFY(contentsOf(part) == whole.left(held));
+
+        QVERIFY(disk.grow("16m"));
+        const auto offered = call(*link, "/v1/offer", body);
+        QVERIFY2(offered.value, offered.describe().constData());
+        QCOMPARE((*offered.value)["offsets"]["0"].get<qint64>(), held);
+        const auto rest = upload(*link, QStringLiteral("full"), QStringLiteral("0"), held, whole.mid(held));
+        QVERIFY2(rest.value, rest.describe().constData());
+        QCOMPARE(transfer->error, std::nullopt);
+        QVERIFY(call(*link, "/v1/done", Json{{"transferId", "full"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/big.bin")), whole);
     }
 
     void uploadCutOffResumesFromTheFlushedLength()

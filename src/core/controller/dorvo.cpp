@@ -155,7 +155,9 @@ void Dorvo::_onTick()
             const auto incoming = std::dynamic_pointer_cast<IncomingTransfer>(transfer);
             if (incoming && at - incoming->lastActivity > senderPatience) {
                 incoming->state = TransferState::failed;
-                incoming->error = QStringLiteral("Sender went away");
+                // A transfer that stopped on a full disk keeps saying so.
+                if (incoming->error != IncomingTransfers::diskFullMessage())
+                    incoming->error = QStringLiteral("Sender went away");
                 _transferList.noteChanged(incoming);
             }
         }

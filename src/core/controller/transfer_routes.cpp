@@ -181,6 +181,16 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
     }
     turn.leave();
 
+    if (!received && part.diskFull()) {
+        // The part file stays as it is: the sender resumes from it once there is space.
+        controller.incoming().diskFull(target);
+        try {
+            _json(exchange, Json{{"error", jsonText(IncomingTransfers::diskFullMessage())}}, 507);
+        } catch (...) {
+            // The connection is gone; the sender finds out by itself.
+        }
+        co_return;
+    }
     if (!received) {
         replyInterrupted(exchange);
         co_return;
@@ -212,12 +222,13 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
 {
     // Room for the last piece read before a flush, so the buffer is allocated once.
     part.buffer().reserve(flushBytes + limits.readAheadBytes);
-    const auto flush = [&part, &target]() -> QCoro::Task<bool> {
+    const auto flush = [this, &part, &target]() -> QCoro::Task<bool> {
         auto flushing = part.flush();
         if (!co_await flushing)
             co_return false;
         target.file->bytes = part.written();
         target.transfer->lastActivity = now();
+        controller.incoming().wrote(target);
         co_return true;
     };
     try {

@@ -35,6 +35,12 @@ struct FilesLanded : DorvoEvent {
     std::vector<std::shared_ptr<LandedFile>> files;
 };
 
+// The disk filled up while a file of this transfer was arriving; it waits for space.
+struct DiskFull : DorvoEvent {
+    explicit DiskFull(std::shared_ptr<IncomingTransfer> waiting) : transfer(std::move(waiting)) {}
+    std::shared_ptr<IncomingTransfer> transfer;
+};
+
 // A new pairing was accepted.
 struct PeerPaired : DorvoEvent {};
 

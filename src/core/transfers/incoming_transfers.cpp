@@ -1,6 +1,7 @@
 #include "core/transfers/incoming_transfers.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/log.h"
 #include "core/base/worker.h"
 #include "core/transfers/inbox.h"
 #include "core/transfers/landed_list.h"
@@ -327,6 +328,38 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
         Q_EMIT changed();
         return;
     }
+}
+
+// ---- A full disk ----
+
+QString IncomingTransfers::diskFullMessage()
+{
+    return QStringLiteral("The computer's disk is full");
+}
+
+void IncomingTransfers::diskFull(const IncomingTarget& target)
+{
+    const auto& transfer = target.transfer;
+    if (transfer->state == TransferState::cancelled || transfer->error == diskFullMessage())
+        return;
+    transfer->state = TransferState::retrying;
+    transfer->error = diskFullMessage();
+    logLine(QStringLiteral("Dorvo: the disk is full; ") + target.file->name + QStringLiteral(" waits for space"));
+    _links.publish(std::make_shared<DiskFull>(transfer));
+    _transfers.noteChanged(transfer);
+    Q_EMIT changed();
+}
+
+void IncomingTransfers::wrote(const IncomingTarget& target)
+{
+    const auto& transfer = target.transfer;
+    if (transfer->error != diskFullMessage())
+        return;
+    transfer->error.reset();
+    if (transfer->state == TransferState::retrying)
+        transfer->state = TransferState::sending;
+    _transfers.noteChanged(transfer);
+    Q_EMIT changed();
 }
 
 } // namespace dorvo

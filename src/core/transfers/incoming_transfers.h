@@ -85,6 +85,16 @@ public:
     // request works on it, its file list.
     void cancel(const Peer* peer, const QString& transferId);
 
+    // ---- A full disk ----
+
+    // What the phone and the transfer's row are told.
+    static QString diskFullMessage();
+    // The disk took no more of the target's file: the transfer waits for space (its part file
+    // stays), its row says why, and listeners hear it once until bytes move again.
+    void diskFull(const IncomingTarget& target);
+    // Bytes of the target's file reached the disk: a wait for space is over.
+    void wrote(const IncomingTarget& target);
+
 Q_SIGNALS:
     // A transfer changed; readers rebuild what they show.
     void changed();

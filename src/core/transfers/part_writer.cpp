@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 #include <QThreadPool>
 
 #include <stdexcept>
@@ -29,6 +30,7 @@ struct PartWriter::State {
     std::shared_ptr<GrowingDigest> digest;
     QByteArray buffer;
     qint64 written = 0;
+    bool diskFull = false;
 };
 
 PartWriter::PartWriter(QString path, std::shared_ptr<GrowingDigest> digest) : _state(std::make_shared<State>())
@@ -61,6 +63,11 @@ qint64 PartWriter::written() const
     return _state->written;
 }
 
+bool PartWriter::diskFull() const
+{
+    return _state->diskFull;
+}
+
 QCoro::Task<bool> PartWriter::flush()
 {
     if (_state->buffer.isEmpty())
@@ -73,6 +80,12 @@ QCoro::Task<bool> PartWriter::flush()
                 state->digest->add(out);
             platform::startWriteback(state->file.handle(), state->written, out.size());
             state->written += out.size();
+        } else {
+            // A write that found no space at all is a resource error; one that fell short leaves
+            // no error, but then the disk has less room than the write asked for.
+            state->diskFull = state->file.error() == QFileDevice::ResourceError
+                              || QStorageInfo(QFileInfo(state->file.fileName()).path()).bytesAvailable() < out.size();
+            state->file.resize(state->written);
         }
         out.resize(0); // keeps the allocation
         return whole;

@@ -27,9 +27,11 @@ public:
     // Bytes waiting for the next flush; left alone while a flush runs.
     QByteArray& buffer();
     // Appends the buffer to the part file and empties it (its allocation stays for the next
-    // round). False when the disk refused the write; the part file may then end in a partial
-    // append.
+    // round). False when the disk refused the write; the part file is then cut back to what it
+    // held before, so that it stays a prefix the sender can resume from.
     QCoro::Task<bool> flush();
+    // The last refused write found the disk full (the part file is kept for when space is freed).
+    bool diskFull() const;
     // The part file's length: its length when opened plus everything flushed since.
     qint64 written() const;
     // Closes the part file; its bytes are with the system (not yet flushed to the disk).
