@@ -5,8 +5,10 @@
 #include "core/base/dorvo_exception.h"
 #include "core/link/peer_client.h"
 #include "core/transfers/send_sources.h"
+#include "core/files/shared_roots.h"
 #include "support/http_replies.h"
 #include "support/link.h"
+#include "support/log_capture.h"
 #include "support/settle.h"
 #include "support/stalling_body.h"
 
@@ -474,6 +476,48 @@ private Q_SLOTS:
         QCOMPARE(transfer->error, std::nullopt);
         QVERIFY(call(*link, "/v1/done", Json{{"transferId", "full"}, {"fileId", "0"}, {"sha256", sha256Hex(whole).toStdString()}}).value);
         QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/big.bin")), whole);
+    }
+
+    // A folder that stops taking files after the offer (no longer shared, or browsing turned off)
+    // gets none of them: they land in the inbox, and the log says so.
+    void aDestinationThatStoppedTakingFilesSendsThemToTheInbox_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("inFolder");
+        QTest::newRow("still shared") << QString() << true;
+        QTest::newRow("no longer shared") << QStringLiteral("unshare") << false;
+        QTest::newRow("browsing turned off") << QStringLiteral("browse off") << false;
+    }
+    void aDestinationThatStoppedTakingFilesSendsThemToTheInbox()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, inFolder);
+        auto linked = startLink();
+        auto& link = *linked;
+        QTemporaryDir shared;
+        SharedRoots roots;
+        roots.restore(true, QStringList{shared.path()});
+        link.pc->sharedRoots = &roots;
+        auto body = offer(QStringLiteral("d"), {{"a.txt", 5}});
+        body["dest"] = Json{{"r", SharedRoots::placeIdOf(shared.path()).toStdString()}, {"p", ""}};
+        const auto offered = call(link, "/v1/offer", body);
+        QVERIFY2(offered.value, offered.describe().constData());
+        QVERIFY(upload(link, QStringLiteral("d"), QStringLiteral("0"), 0, "hello").value);
+        if (change == QLatin1String("unshare"))
+            roots.removeFolder(shared.path());
+        else if (change == QLatin1String("browse off"))
+            roots.setBrowseEnabled(false);
+
+        LogCapture log;
+        QVERIFY(call(link, "/v1/done", Json{{"transferId", "d"}, {"fileId", "0"}, {"sha256", sha256Hex("hello").toStdString()}}).value);
+        const auto inShared = shared.filePath(QStringLiteral("a.txt"));
+        const auto inInbox = link.inbox() + QStringLiteral("/a.txt");
+        QCOMPARE(contentsOf(inFolder ? inShared : inInbox), QByteArray("hello"));
+        QVERIFY(!QFile::exists(inFolder ? inInbox : inShared));
+        const auto told = std::any_of(log.lines().begin(), log.lines().end(), [](const QString& line) {
+            return line.startsWith(QStringLiteral("Dorvo: ")) && line.endsWith(QStringLiteral(" no longer takes files; a.txt lands in the inbox"));
+        });
+        QCOMPARE(told, !inFolder);
     }
 
     void uploadCutOffResumesFromTheFlushedLength()

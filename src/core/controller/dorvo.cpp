@@ -50,6 +50,7 @@ Dorvo::Dorvo(Config config, QObject* parent)
                 {.inbox = inbox,
                  .journal = _journal,
                  .dropFolder = [this](std::optional<Json> dest) { return _dropFolder(std::move(dest)); },
+                 .stillTakesInto = [this](const QString& dir) { return offersBrowsing() && files()->sharesFolder(dir); },
                  .publish = publisherOf(this)}),
       _outgoing(_transferList, _landedList,
                 {.client = client,

@@ -175,6 +175,22 @@ FsDestination PcFiles::destination(const QString& rootId, const QString& path) c
     return {folder, std::nullopt};
 }
 
+bool PcFiles::sharesFolder(const QString& folder) const
+{
+    const QString real = realPath(folder);
+    if (real.isEmpty() || !QFileInfo(real).isDir())
+        return false;
+    const QString wanted = canonicalForm(real);
+    const auto roots = shared();
+    return std::any_of(roots.begin(), roots.end(), [&wanted](const SharedRoot& root) {
+        if (_isSaf(root))
+            return false;
+        const QString rootReal = realPath(root.path);
+        const QString base = canonicalForm(rootReal);
+        return !rootReal.isEmpty() && (wanted == base || insideFolder(wanted, base));
+    });
+}
+
 // ---- Previews ----
 
 QCoro::Task<QByteArray> PcFiles::thumbnail(QString rootId, QString path, int size)

@@ -119,6 +119,9 @@ public:
     // The paths without repeats and without those that lie inside another of them, in order.
     static std::vector<QString> _outermost(const std::vector<QString>& paths);
     FsDestination destination(const QString& rootId, const QString& path) const;
+    // Whether `folder` (a destination chosen earlier) is still a shared place or lies inside one,
+    // and is there. Blocks on the file system.
+    bool sharesFolder(const QString& folder) const;
 
     static void _transferFile(const SharedRoot& from, const QString& fromPath, const SharedRoot& to,
                               const QString& toPath, bool copy);

@@ -277,7 +277,7 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     auto recording = _links.journal->record(peer->id, transferId, fileId, file.size);
     co_await recording;
 
-    auto landing = _links.inbox->finalize(target.part, file.name, transfer->dir);
+    auto landing = _links.inbox->finalize(target.part, file.name, _landingFolder(*transfer, file));
     QString finalPath;
     try {
         finalPath = co_await landing;
@@ -328,6 +328,15 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
         Q_EMIT changed();
         return;
     }
+}
+
+std::optional<QString> IncomingTransfers::_landingFolder(const IncomingTransfer& transfer, const TransferFile& file) const
+{
+    if (!transfer.dir || !_links.stillTakesInto || _links.stillTakesInto(*transfer.dir))
+        return transfer.dir;
+    logLine(QStringLiteral("Dorvo: ") + *transfer.dir + QStringLiteral(" no longer takes files; ") + file.name
+            + QStringLiteral(" lands in the inbox"));
+    return std::nullopt;
 }
 
 // ---- A full disk ----

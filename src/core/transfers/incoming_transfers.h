@@ -62,6 +62,9 @@ public:
         // The folder an offer's "dest" names, or none for the inbox. Throws a 403 refusal when
         // this PC does not take files into its shared folders.
         std::function<QCoro::Task<std::optional<FsDestination>>(std::optional<Json>)> dropFolder;
+        // Whether files may still land in a folder `dropFolder` gave earlier (the folder may have
+        // stopped being shared, or browsing been turned off, since the offer).
+        std::function<bool(const QString& dir)> stillTakesInto;
         // Queues an event for the owner's listeners.
         std::function<void(DorvoEventPtr)> publish;
     };
@@ -108,6 +111,9 @@ private:
     Json _landedOffsets(const QString& peerId, const QString& transferId, const Json& body) const;
     // Marks the files that landed before a restart as done, from the journal.
     void _markLanded(const QString& peerId, const QString& transferId, std::vector<TransferFile>& files) const;
+    // The folder the file lands in: the transfer's, unless it is no longer one that takes files,
+    // then the inbox (none).
+    std::optional<QString> _landingFolder(const IncomingTransfer& transfer, const TransferFile& file) const;
     // The files of the peer's incoming transfers that have not ended.
     size_t _openFiles(const QString& peerId) const;
 
