@@ -13,14 +13,16 @@ namespace dorvo {
 //
 // The defaults are far above what a phone does: a phone opens a dozen or so connections at once
 // (two pools of six, and its uploads) and reuses them for tens of seconds; even reconnecting
-// everything after a change of network stays inside the burst. A host looping at the limit
-// costs a few milliseconds of the loop per second.
+// everything after a change of network stays inside the burst, and a client that opens a fresh
+// connection for every request (simple HTTP clients do) makes a few a second. A host looping at
+// the limit costs the loop 30 to 60 ms a second (1 to 2 ms per RSA-2048 signature), where an
+// unbounded one could take all of it.
 class HandshakeRate {
 public:
     using Clock = std::chrono::steady_clock;
     struct Limits {
-        double burst = 32;     // handshakes an address may start at once
-        double perSecond = 8;  // and then on average
+        double burst = 64;      // handshakes an address may start at once
+        double perSecond = 32;  // and then on average
     };
 
     HandshakeRate() = default;
