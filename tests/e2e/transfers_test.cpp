@@ -323,6 +323,12 @@ private Q_SLOTS:
         QCOMPARE(statusOf(intoFolder), 403);
         QCOMPARE(intoFolder.errorAs<DorvoException>()->message(),
                  link->pc->me->name + QStringLiteral(" only accepts files into its Dorvo folder right now"));
+
+        // Every later request finds its transfer by id: an offer without one starts nothing.
+        const auto transfers = link->pc->transfers().size();
+        const auto withoutId = call(*link, "/v1/offer", offer(QString(), {{"d.bin", 1}}));
+        QCOMPARE(statusOf(withoutId), 400);
+        QCOMPARE(link->pc->transfers().size(), transfers);
     }
 
     // A done or cancelled transfer keeps what its row shows and lets its file list go, but never

@@ -31,8 +31,10 @@ class Transfer {
 public:
     virtual ~Transfer() = default;
 
-    QString transferId;
-    QString peerId;
+    // Fixed for the transfer's life: every request of it names them, and nothing may move them
+    // out (QCoro 0.8's co_return moves from what it is given).
+    const QString transferId;
+    const QString peerId;
     std::vector<TransferFile> files;
     TransferState state = TransferState::queued;
     std::optional<QString> error;

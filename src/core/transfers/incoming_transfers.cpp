@@ -16,6 +16,7 @@ namespace dorvo {
 namespace {
 const QString unknownTransfer = QStringLiteral("Unknown transfer");
 const QString cancelledHere = QStringLiteral("Cancelled on this device");
+const QString noTransferId = QStringLiteral("An offer needs a transfer id");
 const QString tooManyWaiting = QStringLiteral("Too many files are waiting from this phone. Let a transfer finish first.");
 
 // Marks a file as being confirmed for as long as it lives.
@@ -96,6 +97,10 @@ QCoro::Task<Json> IncomingTransfers::offer(std::shared_ptr<Peer> peer, Json offe
     // Shared with the worker that reads a large offer's files.
     const auto body = std::make_shared<const Json>(std::move(offerBody));
     const auto transferId = requireText(*body, "transferId");
+    // Every later request finds the transfer by this id; an empty one would be shared by any
+    // sender that lost its id.
+    if (transferId.isEmpty())
+        throw DorvoException(noTransferId, 400);
     auto transfer = _transfers.findIncoming(peer->id, transferId);
     if (!transfer) {
         // Counted before anything is made of them: a refused offer costs next to nothing.
