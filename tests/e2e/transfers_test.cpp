@@ -778,6 +778,34 @@ private Q_SLOTS:
         QVERIFY(!link->pc->landed().front()->path);
     }
 
+    // The phone stopped serving and greeting: once its last contact is 14 s old it shows as
+    // offline, and a send to it says that it waits for the phone, then ends as a failure that
+    // names the phone instead of retrying on.
+    void aSendToAPhoneThatStoppedEndsVisibly()
+    {
+        using namespace std::chrono_literals;
+        auto link = startLink();
+        const auto phone = link->phoneOnPc();
+        link->phone.reset(); // nothing listens at its address any more
+        const auto seen = phone->lastSeen;
+        QVERIFY(!settle(link->pc->hello(phone)).value.value_or(true));
+        QVERIFY(phone->lastSeen == seen);
+        QSignalSpy changed(link->pc.get(), &Dorvo::changed);
+        phone->lastSeen = now() - 15s; // its last greeting
+        QTRY_VERIFY(!changed.isEmpty()); // the tick tells the screens
+        QVERIFY(!phone->online());
+
+        QSignalSpy events(link->pc.get(), &Dorvo::published);
+        auto transfer = link->pc->send(phone, {sourceOf(link->files.path(), QStringLiteral("a.txt"), "abc")});
+        QCOMPARE(firstRetry(*link->pc, transfer), std::optional<QString>(QStringLiteral("Pixel is not answering — waiting for it")));
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::failed, 20000);
+        QCOMPARE(transfer->error, std::optional<QString>(QStringLiteral("Pixel could not be reached")));
+        QTRY_VERIFY(std::any_of(events.begin(), events.end(), [](const QList<QVariant>& event) {
+            return std::dynamic_pointer_cast<const TransferFinished>(event.at(0).value<DorvoEventPtr>()) != nullptr;
+        }));
+        QVERIFY(link->pc->landed().empty());
+    }
+
     // The source's size was taken when it was offered; the file then changed on disk.
     void aFileThatChangedSizeWhileSendingIsReported_data()
     {

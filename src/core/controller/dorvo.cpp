@@ -58,7 +58,8 @@ Dorvo::Dorvo(Config config, QObject* parent)
                  .files = [this] { return files(); },
                  .publish = publisherOf(this),
                  .retryStep = _config.retryStep,
-                 .retryCap = _config.retryCap})
+                 .retryCap = _config.retryCap,
+                 .awayLimit = _config.awayLimit})
 {
     connect(&_peerBook, &PeerBook::changed, this, &Dorvo::changed);
     connect(&_pairing, &Pairing::changed, this, &Dorvo::changed);

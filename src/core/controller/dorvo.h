@@ -58,6 +58,8 @@ public:
         // Waits between attempts of an outgoing transfer: this times the attempt count, at most the cap.
         std::chrono::milliseconds retryStep = std::chrono::milliseconds(500);
         std::chrono::milliseconds retryCap = std::chrono::seconds(8);
+        // How long an outgoing transfer waits for a peer that answers nothing before it fails.
+        std::chrono::milliseconds awayLimit = std::chrono::seconds(60);
         // How often every peer is greeted.
         std::chrono::milliseconds helloInterval = std::chrono::seconds(5);
         // This PC's LAN addresses, best first; empty means the system's (localIPv4s).

@@ -23,6 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int maxFailuresInARow = 40;
+const QString unreachable = QStringLiteral(" could not be reached");
+const QString waitingForPeer = QStringLiteral(" is not answering — waiting for it");
 
 Json offerOf(const OutgoingTransfer& transfer)
 {
@@ -55,6 +57,18 @@ qint64 offsetOf(const std::unordered_map<std::string, qint64>& offsets, const QS
 {
     const auto offset = offsets.find(fileId.toStdString());
     return offset == offsets.end() ? 0 : offset->second;
+}
+
+// The connection failed or timed out: nothing came back from the peer.
+bool isNetworkFailure(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PeerNetworkError& e) {
+        return e.kind() != PeerNetworkError::Kind::tls;
+    } catch (...) {
+        return false;
+    }
 }
 
 std::optional<int> statusOf(const std::exception_ptr& error)
@@ -91,6 +105,7 @@ QCoro::Task<> OutgoingTransfers::_run(std::shared_ptr<OutgoingTransfer> transfer
     // Nothing reads the files once the run ends, whichever way it ends.
     const auto letGo = qScopeGuard([transfer] { transfer->letGoOfFiles(); });
     int failures = 0;
+    Time waitingSince = now();
     while (!transfer->cancelled) {
         std::exception_ptr failure;
         try {
@@ -102,7 +117,9 @@ QCoro::Task<> OutgoingTransfers::_run(std::shared_ptr<OutgoingTransfer> transfer
         }
         if (transfer->cancelled)
             break;
-        auto settling = _settleFailure(transfer, peer, failure, ++failures);
+        if (failures == 0) // a file went through in the failed attempt
+            waitingSince = now();
+        auto settling = _settleFailure(transfer, peer, failure, ++failures, waitingSince);
         if (co_await settling)
             co_return;
     }
@@ -152,7 +169,7 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
 
 QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer,
                                                     std::shared_ptr<Peer> peer, std::exception_ptr failure,
-                                                    int failures)
+                                                    int failures, Time waitingSince)
 {
     const auto status = statusOf(failure);
     if (status == 401 || status == 403) {
@@ -169,12 +186,18 @@ QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTran
         Q_EMIT changed();
         co_return true;
     }
-    transfer->error = describe(failure);
-    if (failures > maxFailuresInARow) {
+    // A peer that answers nothing at all is not "dropping connections": the user is told it is
+    // away, and the send ends once it stayed away for the limit instead of retrying for minutes.
+    const bool away = !status && !peer->online();
+    const auto unseenSince = std::max(waitingSince, peer->lastSeen.value_or(waitingSince));
+    const bool gaveUp = failures > maxFailuresInARow || (away && now() - unseenSince >= _links.awayLimit);
+    if (gaveUp) {
         transfer->state = TransferState::failed;
+        transfer->error = isNetworkFailure(failure) ? peer->name + unreachable : describe(failure);
         _finish(transfer);
         co_return true;
     }
+    transfer->error = away ? peer->name + waitingForPeer : describe(failure);
     transfer->state = TransferState::retrying;
     _transfers.noteChanged(transfer);
     Q_EMIT changed();

@@ -43,6 +43,9 @@ public:
         // Waits between attempts: this times the attempt count, at most the cap.
         std::chrono::milliseconds retryStep;
         std::chrono::milliseconds retryCap;
+        // How long a send waits for a peer that answers nothing (neither a request from it nor a
+        // reply to a greeting) before it fails.
+        std::chrono::milliseconds awayLimit;
     };
 
     OutgoingTransfers(TransferList& transfers, LandedList& landed, Links links, QObject* parent = nullptr);
@@ -65,8 +68,10 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _run(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer);
     QCoro::Task<bool> _attempt(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, int& failures);
+    // `waitingSince`: when the run started waiting for the peer (its start, or the last file it
+    // confirmed).
     QCoro::Task<bool> _settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
-                                     std::exception_ptr failure, int failures);
+                                     std::exception_ptr failure, int failures, Time waitingSince);
     QCoro::Task<QString> _upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, size_t index,
                                  qint64 offset);
     void _finish(const std::shared_ptr<OutgoingTransfer>& transfer);
