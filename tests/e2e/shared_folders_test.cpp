@@ -401,11 +401,10 @@ private Q_SLOTS:
         QCOMPARE(endOf(inPlace), u"ok"_s);
         QVERIFY(QFile::exists(base(QStringLiteral("share/docs/sub/deep.txt"))));
 
-        // A copy into itself is made once, from what was there before.
+        // A copy into itself is refused before anything is written.
         const auto intoItself = settle(phone().fsCopy(FakePhone::fsItems({{_share, u"docs"_s}}), _share, u"docs/sub"_s));
-        QCOMPARE(endOf(intoItself), u"ok"_s);
-        QVERIFY(QFile::exists(base(QStringLiteral("share/docs/sub/docs/sub/deep.txt"))));
-        QVERIFY(!QFile::exists(base(QStringLiteral("share/docs/sub/docs/sub/docs"))));
+        QCOMPARE(endOf(intoItself), u"400 A folder can't be copied into itself"_s);
+        QVERIFY(!QFile::exists(base(QStringLiteral("share/docs/sub/docs"))));
     }
 
     void moveAndCopyRefusals_data()
@@ -439,11 +438,10 @@ private Q_SLOTS:
         QFETCH(QString, end);
         const auto moved = settle(phone().fsMove(items, r, p));
         const auto copied = settle(phone().fsCopy(items, r, p));
-        // Copying a folder into itself is allowed, moving it is not.
-        const bool copyAllowed = end == u"400 A folder can't be moved into itself"_s;
+        // A copy into itself is refused in its own words.
+        const bool intoItself = end == u"400 A folder can't be moved into itself"_s;
         QCOMPARE(endOf(moved), end);
-        if (!copyAllowed)
-            QCOMPARE(endOf(copied), end);
+        QCOMPARE(endOf(copied), intoItself ? u"400 A folder can't be copied into itself"_s : end);
         QVERIFY(QFile::exists(base(QStringLiteral("share/docs/a.txt"))));
         QVERIFY(QFile::exists(base(QStringLiteral("share/docs/sub/deep.txt"))));
     }

@@ -408,6 +408,30 @@ private Q_SLOTS:
         QCOMPARE(windowsAltersComponent(component), windowsAlters);
     }
 
+    void intoItself_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("within");
+        QTest::newRow("the folder itself") << u"docs"_s << u"docs"_s << true;
+        QTest::newRow("a sub-folder") << u"docs"_s << u"docs/sub"_s << true;
+        QTest::newRow("deep below") << u"a/docs"_s << u"a/docs/sub/deeper"_s << true;
+        QTest::newRow("as peers write it") << u"/docs/"_s << u"docs//sub/"_s << true;
+        QTest::newRow("the place's top holds all") << QString() << u"docs"_s << true;
+        QTest::newRow("a sibling sharing the prefix") << u"docs"_s << u"docs2/sub"_s << false;
+        QTest::newRow("its own parent") << u"docs/sub"_s << u"docs"_s << false;
+        QTest::newRow("the top") << u"docs"_s << QString() << false;
+        QTest::newRow("another folder") << u"docs"_s << u"pics"_s << false;
+    }
+
+    void intoItself()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, destination);
+        QFETCH(bool, within);
+        QCOMPARE(withinItself(item, destination), within);
+    }
+
     // The inbox's parts folder holds files still arriving: never listed, searched, sent or
     // reachable by path, from the inbox or from a place that holds the inbox.
     void partsFolderStaysOut()
@@ -641,6 +665,9 @@ private Q_SLOTS:
         QTest::newRow("below itself") << "docs" << "docs/sub" << false << "A folder can't be moved into itself";
         QTest::newRow("below itself through a link") << "docs" << "inlink/sub" << false
                                                      << "A folder can't be moved into itself";
+        QTest::newRow("copied below itself") << "docs" << "docs/sub" << true << "A folder can't be copied into itself";
+        QTest::newRow("copied below itself through a link") << "docs" << "inlink/sub" << true
+                                                            << "A folder can't be copied into itself";
         QTest::newRow("the place itself") << "" << "docs" << false << "Shared folders themselves can't be moved";
         QTest::newRow("the place itself, copied") << "/" << "docs" << true << "Shared folders themselves can't be moved";
         QTest::newRow("onto a file") << "docs/b.txt" << "docs/a.txt" << true << "Pick a folder";
@@ -723,20 +750,19 @@ private Q_SLOTS:
         QCOMPARE(PcFiles::_unique(folder, name), folder + u'/' + result);
     }
 
-    void copyIntoItselfCopiesOnce()
+    // A folder copied into itself or below itself is refused before anything is written.
+    void copyIntoItselfIsRefused()
     {
         QVERIFY(writeFile(base(QStringLiteral("share/a/b/inner.txt")), "inner"));
         QVERIFY(writeFile(base(QStringLiteral("share/a/top.txt")), "top"));
-        transfer({{_share, QStringLiteral("a")}}, _share, QStringLiteral("a/b"), true);
-        QCOMPARE(readFile(base(QStringLiteral("share/a/b/a/top.txt"))), QByteArray("top"));
-        QCOMPARE(readFile(base(QStringLiteral("share/a/b/a/b/inner.txt"))), QByteArray("inner"));
-        QVERIFY(!QFile::exists(base(QStringLiteral("share/a/b/a/b/a"))));
-        QCOMPARE(QDir(base(QStringLiteral("share/a/b/a/b"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        for (const auto& into : {QStringLiteral("a/b"), QStringLiteral("a")}) {
+            QCOMPARE(refusalText([&] { transfer({{_share, QStringLiteral("a")}}, _share, into, true); }),
+                     QStringLiteral("A folder can't be copied into itself"));
+        }
+        QCOMPARE(QDir(base(QStringLiteral("share/a/b"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("inner.txt")});
-        // Into itself directly.
-        transfer({{_share, QStringLiteral("a/b")}}, _share, QStringLiteral("a/b"), true);
-        QVERIFY(QFileInfo(base(QStringLiteral("share/a/b/b/a/top.txt"))).isFile());
-        QVERIFY(!QFile::exists(base(QStringLiteral("share/a/b/b/b"))));
+        QCOMPARE(QDir(base(QStringLiteral("share/a"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("b"), QStringLiteral("top.txt")}));
     }
 
     void copyLeavesLinksAndHiddenEntriesOut()

@@ -127,6 +127,18 @@ bool inPartsFolder(const QString& path)
     });
 }
 
+bool withinItself(const QString& item, const QString& destination)
+{
+    const QString entry = normalRelative(item);
+    const QString folder = normalRelative(destination);
+    return entry.isEmpty() || folder == entry || folder.startsWith(entry + QLatin1Char('/'));
+}
+
+const char* intoItselfText(bool copy)
+{
+    return copy ? "A folder can't be copied into itself" : "A folder can't be moved into itself";
+}
+
 bool insideFolder(const QString& child, const QString& parent)
 {
     const QString prefix = parent.endsWith(QLatin1Char('/')) ? parent : parent + QLatin1Char('/');

@@ -50,6 +50,13 @@ QString nativeJoin(const QString& folder, const QString& name);
 // Whether a relative or real path names the parts folder or something inside it.
 bool inPartsFolder(const QString& path);
 
+// Whether the folder at relative path `destination` is the entry at relative path `item` of the
+// same place or lies below it (the place's top, "", holds everything): carrying the entry there
+// would write it into itself. Both paths in any form peers write.
+bool withinItself(const QString& item, const QString& destination);
+// The refusal of such a carry.
+const char* intoItselfText(bool copy);
+
 // Whether canonical path `child` lies strictly inside canonical path `parent`.
 bool insideFolder(const QString& child, const QString& parent);
 // Removes the long-path prefixes of Windows ("\\?\UNC\" becomes "\\", "\\?\" goes).

@@ -158,11 +158,11 @@ QCoro::Task<Json> PcFiles::transfer(std::vector<FsItem> items, QString rootId, Q
             const QString itemPath = normalRelative(item.p);
             if (itemPath.isEmpty())
                 refuse("Shared folders themselves can't be moved", 400);
-            if (!copy && root->id == destination.id) {
-                if (_parent(itemPath) == path)
+            if (root->id == destination.id) {
+                if (!copy && _parent(itemPath) == path)
                     continue; // already there
-                if (path == itemPath || path.startsWith(itemPath + QLatin1Char('/')))
-                    refuse("A folder can't be moved into itself", 400);
+                if (withinItself(itemPath, path))
+                    refuse(intoItselfText(copy), 400);
             }
             _transferFile(*root, itemPath, destination, path, copy);
         }
@@ -182,10 +182,11 @@ void PcFiles::_transferFile(const SharedRoot& from, const QString& fromPath, con
         refuse("Pick a folder", 400);
     const QString sourceReal = _real(source);
     const QString sourceKey = sourceReal.isEmpty() ? QString() : _canonical(sourceReal);
-    if (!copy && !sourceKey.isEmpty()) {
+    // Also between places and through links: the real paths decide.
+    if (!sourceKey.isEmpty()) {
         const QString folderKey = _canonical(_real(folder));
         if (folderKey == sourceKey || insideFolder(folderKey, sourceKey))
-            refuse("A folder can't be moved into itself", 400);
+            refuse(intoItselfText(copy), 400);
     }
     const QString name = QFileInfo(source).fileName();
     for (;;) {
