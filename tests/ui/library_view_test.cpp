@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -415,6 +416,44 @@ private Q_SLOTS:
         QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(),
                      QStringLiteral("Moved to the Trash"));
         QVERIFY(!dialogItem("confirmTitle") || !dialogItem("confirmTitle")->isVisible());
+    }
+
+    // While a phone's places are on their way, the controller's changes (many a second while
+    // files move) ask the phone for them no second time.
+    void placesAreAskedForOnceWhileTheyLoad()
+    {
+        const int asked = _phone->receivedCount("GET /v1/fs/roots");
+        LibraryPaneState state;
+        state.setPeerId(_phone->me().id);
+        for (int change = 0; change < 5; ++change)
+            Q_EMIT Dorvo::I().changed();
+        QTRY_VERIFY(state.rootsLoaded());
+        for (int change = 0; change < 5; ++change)
+            Q_EMIT Dorvo::I().changed();
+        QTest::qWait(200);
+        QCOMPARE(_phone->receivedCount("GET /v1/fs/roots") - asked, 1);
+    }
+
+    // A second phone pairs and both greet in turn: the phone column keeps its phone and its very
+    // pane, still inside the folder the user opened.
+    void aSecondPhoneOnlineTakesNothingOver()
+    {
+        click(placeCard(pane(1), 1));
+        QTRY_VERIFY(!phone()->atHome());
+        const QPointer<QQuickItem> shown = pane(1);
+        FakePhone second(QStringLiteral("Aardvark")); // first by name
+        QCoro::waitFor(second.start());
+        const auto paired = settle(second.pair(Dorvo::I().pairingCode()));
+        QVERIFY2(!paired.error, paired.describe().constData());
+        const auto other = Dorvo::I().peers().at(second.me().id);
+        for (int greeting = 0; greeting < 4; ++greeting) {
+            QVERIFY(settle(Dorvo::I().hello(greeting % 2 ? phoneOnPc() : other)).value.value_or(false));
+            QTest::qWait(150); // a few of the controller's ticks
+            QVERIFY(shown && pane(1) == shown.data());
+            QCOMPARE(phone()->peerId(), _phone->me().id);
+            QVERIFY(!phone()->atHome());
+        }
+        Dorvo::I().removePeer(other, false);
     }
 
     void cleanupTestCase()

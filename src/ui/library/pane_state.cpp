@@ -98,7 +98,11 @@ void LibraryPaneState::_onControllerChanged()
 {
     const bool nowLive = live();
     Q_EMIT statusChanged();
-    if (nowLive && (!_wasLive || !_roots))
+    // The controller changes many times a second while files move: the places are asked for
+    // when the device comes back, or when they were never asked for, one request at a time. A
+    // failed request waits for the device to come back or for the user's retry.
+    const bool unasked = !_roots && !_rootsLoading && !_errors.contains(homeKey);
+    if (nowLive && (!_wasLive || unasked))
         loadRoots();
     _wasLive = nowLive;
 }
@@ -242,7 +246,7 @@ void LibraryPaneState::_showFolder()
 
 void LibraryPaneState::loadRoots()
 {
-    if (live())
+    if (live() && !_rootsLoading)
         _loadRootsNow();
 }
 
@@ -388,6 +392,7 @@ void LibraryPaneState::reset()
     _errors.clear();
     _arrangement.filter = Pick::all;
     _roots.reset();
+    _rootsLoading = false; // a request still under way is for the old generation
     _places.setPlaces({}, local());
     exitSearch();
     _showFolder();
