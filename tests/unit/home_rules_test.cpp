@@ -1,5 +1,7 @@
 #include "ui/desktop/home_rules.h"
 
+#include "core/link/peer_client.h"
+
 #include <QTest>
 
 using namespace dorvo;
@@ -107,6 +109,57 @@ private Q_SLOTS:
     void noTargetWithoutPhones()
     {
         QCOMPARE(homeTarget({}, {}, QStringLiteral("a")), nullptr);
+    }
+
+    // Two phones online greet in turn, each greeting the most recent contact: neither the order
+    // nor the phone a screen shows changes by itself.
+    void twoPhonesGreetingInTurn_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("shownBefore");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("nothing chosen or shown: first by name") << QString() << QString() << QStringLiteral("alpha");
+        QTest::newRow("nothing chosen: the phone shown so far") << QString() << QStringLiteral("beta")
+                                                                << QStringLiteral("beta");
+        QTest::newRow("chosen over the one shown") << QStringLiteral("alpha") << QStringLiteral("beta")
+                                                   << QStringLiteral("alpha");
+        QTest::newRow("chosen, the other first by name") << QStringLiteral("beta") << QString()
+                                                         << QStringLiteral("beta");
+    }
+
+    void twoPhonesGreetingInTurn()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, shownBefore);
+        QFETCH(QString, shown);
+        const std::unique_ptr<PeerClient> noClient;
+        PeerBook book([] { return QString(); }, noClient);
+        const auto beta = phone(QStringLiteral("beta"), true); // paired first
+        const auto alpha = phone(QStringLiteral("alpha"), true);
+        book.put(beta);
+        book.put(alpha);
+        QString kept = shownBefore;
+        for (int greeting = 0; greeting < 6; ++greeting) {
+            (greeting % 2 ? alpha : beta)->lastSeen = now() + std::chrono::milliseconds(greeting);
+            const auto sorted = book.sorted();
+            QCOMPARE(sorted.front()->id, QStringLiteral("alpha"));
+            QCOMPARE(sorted.back()->id, QStringLiteral("beta"));
+            const auto target = shownPhone(book.peers(), sorted, chosen, kept);
+            QCOMPARE(target->id, shown);
+            kept = target->id;
+        }
+    }
+
+    // A phone shown so far that went offline gives way to one online; an unpaired one too.
+    void aKeptPhoneGivesWayOnlyWhenItIsAway()
+    {
+        PeerBook::Peers peers;
+        const auto away = phone(QStringLiteral("away"), false);
+        const auto here = phone(QStringLiteral("here"), true);
+        peers[away->id] = away;
+        peers[here->id] = here;
+        QCOMPARE(shownPhone(peers, {here, away}, QString(), QStringLiteral("away"))->id, QStringLiteral("here"));
+        QCOMPARE(shownPhone(peers, {here, away}, QString(), QStringLiteral("gone"))->id, QStringLiteral("here"));
     }
 };
 

@@ -140,6 +140,10 @@ std::vector<std::shared_ptr<Peer>> PeerBook::sorted() const
         const bool bOnline = b->online(at);
         if (aOnline != bOnline)
             return aOnline;
+        // Online peers greet every few seconds: ordering them by when they were last seen would
+        // swap them at every greeting. By name they stay put (pairing order among equal names).
+        if (aOnline)
+            return a->name.compare(b->name, Qt::CaseInsensitive) < 0;
         return a->lastSeen.value_or(a->pairedAt) > b->lastSeen.value_or(b->pairedAt);
     });
     return sorted;

@@ -31,7 +31,7 @@ public:
     const Peers& peers() const { return _peers; }
     // The peer with this id, or null.
     std::shared_ptr<Peer> find(const QString& id) const;
-    // Online peers first, then the most recently seen (or paired).
+    // Online peers first, by name; then the others, the most recently seen (or paired) first.
     std::vector<std::shared_ptr<Peer>> sorted() const;
 
     // Adds the peer, or replaces the one with its id in place; not saved until save().

@@ -23,11 +23,13 @@ QString phoneModeName(PhoneMode mode)
     return {};
 }
 
-std::shared_ptr<Peer> homeTarget(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
-                                 const QString& selectedId)
+std::shared_ptr<Peer> shownPhone(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
+                                 const QString& chosenId, const QString& keptId)
 {
-    if (const auto selected = peers.find(selectedId); selected != peers.end())
-        return selected->second;
+    if (const auto chosen = peers.find(chosenId); chosen != peers.end())
+        return chosen->second;
+    if (const auto kept = peers.find(keptId); kept != peers.end() && kept->second->online())
+        return kept->second;
     return sorted.empty() ? nullptr : sorted.front();
 }
 

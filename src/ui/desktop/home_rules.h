@@ -22,10 +22,19 @@ struct PhoneShow {
     std::shared_ptr<Transfer> transfer;
 };
 
-// The phone the home screen sends to: the selected one while it is still paired, else the first
-// of `sorted`; null when no phone is paired.
-std::shared_ptr<Peer> homeTarget(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
-                                 const QString& selectedId);
+// The phone a screen shows (the home's target, the library's phone): the chosen one while it is
+// still paired; else the one the screen showed so far while it stays online, so that another
+// phone coming online takes nothing over; else the first of `sorted`. Null when no phone is
+// paired.
+std::shared_ptr<Peer> shownPhone(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
+                                 const QString& chosenId, const QString& keptId);
+
+// The phone the home screen sends to when the screen showed none so far.
+inline std::shared_ptr<Peer> homeTarget(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
+                                        const QString& selectedId)
+{
+    return shownPhone(peers, sorted, selectedId, QString());
+}
 
 // The figure's mode, first rule that holds: files dragged over the window; a completed send
 // still being celebrated; the newest active send to the target; nothing coming in (idle or
