@@ -247,6 +247,53 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(source));
     }
 
+    // Sends from the library one after another each keep their transfer to the end: every file
+    // lands, and the phone knows each transfer by the id the PC gave it.
+    void sendsInARowEachLandUnderTheirOwnId()
+    {
+        const QStringList names{u"first.txt"_s, u"second.txt"_s};
+        QStringList ids;
+        for (const auto& name : names) {
+            QVERIFY(writeFile(_world->onPc(name), name.toUtf8()));
+            const auto delivered = settle(local().deliver({entryOf(_world->pcPlace, name)}, phone(), _world->phonePlace,
+                                                          QStringLiteral("incoming"), false, true));
+            QVERIFY2(!delivered.error, delivered.describe().constData());
+            ids << delivered.value->value_or(QString());
+        }
+        QVERIFY(!ids[0].isEmpty() && !ids[1].isEmpty() && ids[0] != ids[1]);
+        const auto byId = [](const std::vector<std::shared_ptr<Transfer>>& transfers, const QString& id) {
+            const auto found = std::find_if(transfers.begin(), transfers.end(),
+                                            [&](const auto& transfer) { return transfer->transferId == id; });
+            return found == transfers.end() ? nullptr : *found;
+        };
+        auto& phoneSide = _world->link->phone->controller();
+        for (int i = 0; i < names.size(); ++i) {
+            const auto sent = byId(pc().transfers(), ids[i]);
+            QVERIFY2(sent, qPrintable(ids[i]));
+            QTRY_VERIFY_WITH_TIMEOUT(!sent->active(), 20000);
+            QCOMPARE(stateName(sent->state), stateName(TransferState::done));
+            const auto received = byId(phoneSide.transfers(), ids[i]);
+            QVERIFY2(received, qPrintable(ids[i]));
+            QCOMPARE(stateName(received->state), stateName(TransferState::done));
+            QCOMPARE(readFile(_world->onPhone(QStringLiteral("incoming/") + names[i])), names[i].toUtf8());
+        }
+        QVERIFY(!byId(phoneSide.transfers(), QString()));
+    }
+
+    // Files of this PC are gathered for a send on a worker; a gathering the user stopped sends
+    // nothing.
+    void sendingGathersOffTheLoopAndStops()
+    {
+        const auto transfers = pc().transfers().size();
+        auto gathering = std::make_shared<Gathering>();
+        auto stopped = local().deliver({entryOf(_world->pcPlace, QStringLiteral("order"), true)}, phone(),
+                                       _world->phonePlace, QStringLiteral("incoming"), false, true, gathering);
+        QVERIFY(!stopped.isReady()); // the folder is walked elsewhere
+        gathering->stopped = true;
+        QCOMPARE(endOf(settle(std::move(stopped))), u"0 Stopped gathering files — nothing was sent"_s);
+        QCOMPARE(pc().transfers().size(), transfers);
+    }
+
     void deliverWithinADeviceCopiesOrMoves_data()
     {
         QTest::addColumn<QString>("side");
@@ -276,6 +323,41 @@ private Q_SLOTS:
         QCOMPARE(QFile::exists(at(QStringLiteral("carried.txt"))), copy);
         QVERIFY(QDir(at(QStringLiteral("within"))).removeRecursively());
         QFile::remove(at(QStringLiteral("carried.txt")));
+    }
+
+    void aFolderGoesNotIntoItself_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("copy");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("PC copy") << u"pc"_s << true << u"400 A folder can't be copied into itself"_s;
+        QTest::newRow("PC move") << u"pc"_s << false << u"400 A folder can't be moved into itself"_s;
+        QTest::newRow("phone copy") << u"phone"_s << true << u"400 A folder can't be copied into itself"_s;
+        QTest::newRow("phone move") << u"phone"_s << false << u"400 A folder can't be moved into itself"_s;
+    }
+
+    // A folder dropped into one of its own sub-folders is refused before anything is written or
+    // asked of the phone.
+    void aFolderGoesNotIntoItself()
+    {
+        QFETCH(QString, side);
+        QFETCH(bool, copy);
+        QFETCH(QString, refusal);
+        const bool onPc = side == QLatin1String("pc");
+        const auto at = [&](const QString& relative) {
+            return onPc ? _world->onPc(relative) : _world->onPhone(relative);
+        };
+        QVERIFY(writeFile(at(QStringLiteral("nest/inner/kept.txt")), "kept"));
+        const auto& phoneSide = *_world->link->phone;
+        const auto asked = phoneSide.receivedCount("POST /v1/fs/copy") + phoneSide.receivedCount("POST /v1/fs/move");
+        const auto library = sideOf(side);
+        const auto delivered = settle(library.deliver({entryOf(placeOf(side), QStringLiteral("nest"), true)}, library,
+                                                      placeOf(side), QStringLiteral("nest/inner"), copy, false));
+        QCOMPARE(endOf(delivered), refusal);
+        QCOMPARE(phoneSide.receivedCount("POST /v1/fs/copy") + phoneSide.receivedCount("POST /v1/fs/move"), asked);
+        QCOMPARE(QDir(at(QStringLiteral("nest/inner"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{u"kept.txt"_s});
+        QVERIFY(QDir(at(QStringLiteral("nest"))).removeRecursively());
     }
 
     // ---- Changes on this PC ----

@@ -94,6 +94,24 @@ private Q_SLOTS:
         QTRY_COMPARE(Dorvo::I().transfers().front()->shownFile(), QStringLiteral("song.flac"));
     }
 
+    // A dropped folder is gathered off the window's thread, shown meanwhile; then its tickets fly
+    // and every file below it is sent.
+    void aDroppedFolderIsGatheredThenSent()
+    {
+        QVERIFY(QDir().mkpath(_files.filePath(QStringLiteral("album/inner"))));
+        for (const char* name : {"album/1.jpg", "album/2.jpg", "album/inner/3.jpg", "album/inner/4.jpg"})
+            makeFile(QString::fromLatin1(name), "photo");
+        const auto sentBefore = Dorvo::I().transfers().size();
+        drop({_files.filePath(QStringLiteral("album"))}, {500, 400});
+        QVERIFY(actions()->gathering()); // the walk has not answered on this thread yet
+        QVERIFY(flyers().isEmpty());
+        QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+        QVERIFY(!actions()->gathering());
+        const auto sent = Dorvo::I().transfers().front();
+        QCOMPARE(sent->fileCount(), size_t(4));
+        QTRY_COMPARE(sent->state, TransferState::done);
+    }
+
     void targetFallsBackWhenTheSelectedPhoneIsUnpaired()
     {
         auto galaxy = pairedPhone(QStringLiteral("Galaxy"));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,30 @@ private Q_SLOTS:
         QCOMPARE(readAll(sources[0]), QByteArray("single"));
         QCOMPARE(readAll(sources[0]), QByteArray("single"));
         QCOMPARE(sources[0].size, qint64(6));
+    }
+
+    // Dropped folders are walked on a worker, never on the caller's loop: while the pool's only
+    // worker is busy the walk waits, and a gathering stopped meanwhile gives nothing. A walk
+    // that runs counts what it finds.
+    void gatheringRunsOnAWorkerAndStops()
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(1);
+        QSemaphore busy;
+        pool.start([&busy] { busy.acquire(); });
+        auto stopping = std::make_shared<Gathering>();
+        auto stopped = gatherSources(pool, {path(QStringLiteral("drop"))}, stopping);
+        QVERIFY(!stopped.isReady());
+        stopping->stopped = true;
+        busy.release();
+        QVERIFY(QCoro::waitFor(std::move(stopped)).empty());
+        QCOMPARE(stopping->found.load(), 0);
+
+        auto counting = std::make_shared<Gathering>();
+        auto counted = gatherSources(pool, {path(QStringLiteral("drop")), path(QStringLiteral("single.bin"))}, counting);
+        QVERIFY(!counted.isReady());
+        QCOMPARE(QCoro::waitFor(std::move(counted)).size(), size_t(7));
+        QCOMPARE(counting->found.load(), 7);
     }
 
     void openingAVanishedFileFails()

@@ -51,7 +51,7 @@ void walkShown(const QString& folder, const std::function<bool(const QFileInfo&)
     }
 }
 
-void walkFiles(const QString& folder, const std::function<void(const QFileInfo&)>& visit)
+void walkFiles(const QString& folder, const std::function<bool(const QFileInfo&)>& visit)
 {
     std::deque<QString> folders{folder};
     while (!folders.empty()) {
@@ -65,8 +65,8 @@ void walkFiles(const QString& folder, const std::function<void(const QFileInfo&)
             if (info.isDir()) {
                 if (info.fileName().compare(partsFolderName, Qt::CaseInsensitive) != 0)
                     folders.push_back(info.filePath());
-            } else if (info.isFile()) {
-                visit(info);
+            } else if (info.isFile() && !visit(info)) {
+                return;
             }
         }
     }

@@ -24,7 +24,7 @@ bool taken(const QString& path);
 void walkShown(const QString& folder, const std::function<bool(const QFileInfo&)>& visit);
 
 // Visits every file at any depth below the folder, hidden ones included, without entering
-// links or the inbox's parts folder.
-void walkFiles(const QString& folder, const std::function<void(const QFileInfo&)>& visit);
+// links or the inbox's parts folder, for as long as `visit` returns true.
+void walkFiles(const QString& folder, const std::function<bool(const QFileInfo&)>& visit);
 
 } // namespace dorvo

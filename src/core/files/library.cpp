@@ -1,7 +1,9 @@
 #include "core/files/library.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/worker.h"
 #include "core/controller/dorvo.h"
+#include "core/files/path_rules.h"
 #include "core/files/pc_files.h"
 #include "core/files/pool_work.h"
 #include "core/files/thumbs.h"
@@ -37,9 +39,23 @@ std::vector<FsItem> fsItems(const std::vector<RemoteEntry>& entries)
     throw DorvoException(QStringLiteral("That folder is no longer shared"), 404);
 }
 
+[[noreturn]] void stoppedGathering()
+{
+    throw DorvoException(QStringLiteral("Stopped gathering files — nothing was sent"));
+}
+
 [[noreturn]] void nothingToSend()
 {
     throw DorvoException(QStringLiteral("Nothing to send in there"));
+}
+
+// Either side: nothing is asked of the back end when a folder would go into itself.
+void refuseIntoItself(const std::vector<RemoteEntry>& items, const QString& root, const QString& path, bool copy)
+{
+    for (const auto& item : items) {
+        if (item.root == root && !normalRelative(item.path).isEmpty() && withinItself(item.path, path))
+            throw DorvoException(QString::fromLatin1(intoItselfText(copy)), 400);
+    }
 }
 
 [[noreturn]] void pickOtherDevice()
@@ -191,9 +207,11 @@ QCoro::Task<> Library::open(RemoteEntry entry) const
 }
 
 QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> items, Library target, QString root,
-                                                     QString path, bool copy, bool send) const
+                                                     QString path, bool copy, bool send,
+                                                     std::shared_ptr<Gathering> gathering) const
 {
     if (!send) {
+        refuseIntoItself(items, root, path, copy);
         if (copy)
             co_await this->copy(std::move(items), std::move(root), std::move(path));
         else
@@ -205,10 +223,24 @@ QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> it
     const DropFolder dest{root, path};
     if (_remote)
         co_return co_await _remote->pull(std::move(items), dest);
-    auto sources = need(*_controller).sources(fsItems(items));
+    if (!gathering)
+        gathering = std::make_shared<Gathering>();
+    // This library may be gone once the walk is done; the controller lives for the process.
+    Dorvo* controller = _controller;
+    // A folder of many files takes long to walk: not on the event loop.
+    auto walking = onWorker([roots = need(*controller).shared(), fs = fsItems(items), gathering] {
+        return PcFiles::_sourcesIn(roots, fs, gathering.get());
+    });
+    auto sources = co_await walking;
+    if (gathering->stopped)
+        stoppedGathering();
     if (sources.empty())
         nothingToSend();
-    co_return _controller->send(target.peer(), std::move(sources), dest)->transferId;
+    const auto transfer = controller->send(target.peer(), std::move(sources), dest);
+    // A copy: QCoro 0.8 moves from the value given to co_return, which would empty the id of the
+    // transfer that is running.
+    QString transferId = transfer->transferId;
+    co_return transferId;
 }
 
 QCoro::Task<> Library::move(std::vector<RemoteEntry> items, QString root, QString path) const

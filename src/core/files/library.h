@@ -5,6 +5,7 @@
 #include "core/records/places.h"
 #include "core/records/remote_entry.h"
 #include "core/records/search_result.h"
+#include "core/records/send_source.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -75,9 +76,13 @@ public:
     // - copy or move within one device when `send` is false (`target` is then this side);
     // - with `send`, across devices: this PC sends to the peer (completing once the transfer
     //   has started), or the peer is asked to send them to this PC.
-    // Gives the id of the transfer it started, if any.
+    // Gives the id of the transfer it started, if any. The files this PC sends are gathered on
+    // a worker, counted in `gathering` when given; a gathering stopped by the user sends nothing
+    // and fails with "Stopped gathering files — nothing was sent". A folder is never carried into
+    // itself: that is refused (400) before anything is asked of either side.
     QCoro::Task<std::optional<QString>> deliver(std::vector<RemoteEntry> items, Library target, QString root,
-                                                QString path, bool copy, bool send) const;
+                                                QString path, bool copy, bool send,
+                                                std::shared_ptr<Gathering> gathering = nullptr) const;
     QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path) const;
     QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // To the bin where `recycles`, else for good ("delete" is a reserved word).

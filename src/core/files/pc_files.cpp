@@ -215,21 +215,33 @@ QCoro::Task<QByteArray> PcFiles::thumbnail(QString rootId, QString path, int siz
 
 std::vector<SendSource> PcFiles::sources(const std::vector<FsItem>& items) const
 {
+    return _sourcesIn(shared(), items, nullptr);
+}
+
+std::vector<SendSource> PcFiles::_sourcesIn(const std::vector<SharedRoot>& roots, const std::vector<FsItem>& items,
+                                            Gathering* gathering)
+{
     std::vector<SendSource> out;
-    const auto roots = shared();
+    const auto stopped = [gathering] { return gathering && gathering->stopped.load(); };
     for (const auto& item : items) {
         const SharedRoot* root = findRoot(roots, item.r);
         if (!root)
             refuse("That folder is no longer shared", 404);
         const QFileInfo top(_resolveIn(*root, item.p, true));
         const auto add = [&](const QFileInfo& file) {
-            if (!_hidden(file.fileName()))
+            if (!_hidden(file.fileName())) {
                 out.push_back(fileSource(file.filePath(), file.fileName(), file.size()));
+                if (gathering)
+                    ++gathering->found;
+            }
+            return !stopped();
         };
         if (top.isDir())
             walkFiles(top.filePath(), add);
         else if (top.isFile())
             add(top);
+        if (stopped())
+            return {};
     }
     return out;
 }

@@ -143,6 +143,10 @@ public:
     // without those whose own name is hidden. Folders are walked without following links and
     // without entering the inbox's parts folder.
     std::vector<SendSource> sources(const std::vector<FsItem>& items) const;
+    // The same among these roots, safe on any thread: counts the files in `gathering` (may be
+    // null) and gives none once it was stopped.
+    static std::vector<SendSource> _sourcesIn(const std::vector<SharedRoot>& roots, const std::vector<FsItem>& items,
+                                              Gathering* gathering);
 
     void setRecyclerForTesting(Recycler recycler) { _recycler = std::move(recycler); }
 

@@ -3,6 +3,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,13 @@ struct SendSource {
     QString name;
     qint64 size = 0;
     std::function<std::unique_ptr<QIODevice>()> open;
+};
+
+// A walk for send sources under way on a worker: how many files it found so far, and the stop
+// the user asks for. Read and written from any thread.
+struct Gathering {
+    std::atomic<qint64> found{0};
+    std::atomic<bool> stopped{false};
 };
 
 } // namespace dorvo

@@ -34,18 +34,19 @@ Item {
         return stack.mapFromItem(null, windowPoint.x, windowPoint.y)
     }
 
-    // Sends the items (file URLs or paths) off as up to three tickets taking off at `windowPoint`.
+    // Sends the items (file URLs or paths) off as up to three tickets taking off at `windowPoint`,
+    // once their files are gathered.
     function launch(items, windowPoint) {
-        const launched = actions.launch(items)
-        if (launched.id === undefined)
-            return
+        actions.launch(items, windowPoint)
+    }
+
+    function fly(launchId, flyers, windowPoint) {
         const start = home.toStack(windowPoint)
         const end = home.toStack(home.phoneCenter())
-        const flyers = launched.flyers
         const n = flyers.length
         for (let i = 0; i < n; ++i) {
             flyerComponent.createObject(flyerLayer, {
-                launchId: launched.id,
+                launchId: launchId,
                 last: i === n - 1,
                 name: flyers[i].name,
                 size: flyers[i].size,
@@ -102,6 +103,7 @@ Item {
             home.fireBurst(20, 0.7, Theme.flame)
         }
         onFailed: message => toast.show(message)
+        onLaunched: (launchId, flyers, at) => home.fly(launchId, flyers, at)
     }
 
     // Ends the landed display.

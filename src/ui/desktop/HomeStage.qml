@@ -131,6 +131,32 @@ Flickable {
 
         Item { width: 1; height: 24 }
 
+        // Dropped folders are walked off the window's thread; their count grows meanwhile.
+        Row {
+            objectName: "gatheringLine"
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 10
+            visible: stage.actions.gathering
+            height: visible ? implicitHeight : 0
+
+            Text {
+                objectName: "gatheringText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Gathering files… " + stage.actions.gatheredCount + " found"
+                font: Theme.mono(11, 600, 1.4)
+                color: Theme.muted
+            }
+
+            TextButton {
+                objectName: "stopGathering"
+                anchors.verticalCenter: parent.verticalCenter
+                label: "Stop"
+                onClicked: stage.actions.stopGathering()
+            }
+        }
+
+        Item { width: 1; height: stage.actions.gathering ? 16 : 0 }
+
         Row {
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 12

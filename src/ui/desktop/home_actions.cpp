@@ -1,8 +1,10 @@
 #include "home_actions.h"
 
 #include "home_rules.h"
+#include "shown_peer.h"
 
 #include "ui/common/dropped_paths.h"
+#include "ui/library/follow_task.h"
 
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
@@ -36,10 +38,16 @@ HomeActions::HomeActions(QObject* parent)
     connect(&landed, &LandedList::filesAdded, this, &HomeActions::changed);
     connect(&landed, &LandedList::filesDropped, this, &HomeActions::changed);
     connect(&landed, &LandedList::cleared, this, &HomeActions::changed);
+    connect(&_gathering, &GatheringWatch::changed, this, &HomeActions::gatheringChanged);
+    // A phone chosen in the title bar's phones dialog is the target too: the latest choice wins.
+    _selectedPeerId = ShownPeer::I().peerId();
+    connect(&ShownPeer::I(), &ShownPeer::peerIdChanged, this,
+            [this] { setSelectedPeerId(ShownPeer::I().peerId()); });
 }
 
 HomeActions::~HomeActions()
 {
+    stopGathering();
     // The user let go of these files; the screen going away must not lose them.
     for (auto& [id, launch] : _launches)
         _send(std::move(launch));
@@ -72,7 +80,9 @@ void HomeActions::setLandedShowing(bool value)
 std::shared_ptr<Peer> HomeActions::_target() const
 {
     const auto& controller = Dorvo::I();
-    return homeTarget(controller.peers(), controller.sortedPeers(), _selectedPeerId);
+    auto target = shownPhone(controller.peers(), controller.sortedPeers(), _selectedPeerId, _keptPeerId);
+    _keptPeerId = target ? target->id : QString();
+    return target;
 }
 
 bool HomeActions::hasTarget() const
@@ -173,21 +183,49 @@ bool HomeActions::hasLocalFiles(const QVariantList& items)
     return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return QFileInfo::exists(path); });
 }
 
-QVariant HomeActions::launch(const QVariantList& items)
+void HomeActions::launch(const QVariantList& items, QPointF at)
 {
     const auto target = _target();
     if (!target)
-        return QVariantMap();
-    auto sources = sourcesFromPaths(localPathsOf(items));
+        return;
+    const auto paths = localPathsOf(items);
+    const bool folders = std::any_of(paths.begin(), paths.end(), [](const QString& path) { return QFileInfo(path).isDir(); });
+    if (!folders) {
+        _launch(target->id, sourcesFromPaths(paths), at);
+        return;
+    }
+    // A folder may hold a great many files: walked on a worker while the window goes on.
+    auto gathering = _gathering.start();
+    const auto settle = [this, gathering] { _gathering.end(gathering); };
+    follow(
+        this, gatherSources(paths, gathering),
+        [this, settle, gathering, peerId = target->id, at](std::vector<SendSource> sources) {
+            settle();
+            if (!gathering->stopped)
+                _launch(peerId, std::move(sources), at);
+        },
+        [settle](const std::exception_ptr& error) {
+            settle();
+            logLine(QStringLiteral("Dorvo: could not gather the dropped files: ") + errorText(error));
+        });
+}
+
+void HomeActions::_launch(const QString& peerId, std::vector<SendSource> sources, QPointF at)
+{
     if (sources.empty())
-        return QVariantMap();
+        return;
     QVariantList flyers;
     for (size_t i = 0; i < sources.size() && i < size_t(maxFlyers); ++i)
         flyers << QVariantMap{{QStringLiteral("name"), sources[i].name}, {QStringLiteral("size"), sources[i].size}};
     const int id = _nextLaunch++;
-    _launches.emplace(id, Launch{target->id, std::move(sources)});
+    _launches.emplace(id, Launch{peerId, std::move(sources)});
     Q_EMIT changed();
-    return QVariantMap{{QStringLiteral("id"), id}, {QStringLiteral("flyers"), flyers}};
+    Q_EMIT launched(id, flyers, at);
+}
+
+void HomeActions::stopGathering()
+{
+    _gathering.stopAll();
 }
 
 void HomeActions::land(int launchId)

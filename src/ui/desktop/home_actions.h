@@ -2,8 +2,10 @@
 
 #include "core/records/events.h"
 #include "core/records/send_source.h"
+#include "ui/common/gathering_watch.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -47,6 +49,9 @@ class HomeActions : public QObject {
     Q_PROPERTY(QString inboxPath READ inboxPath NOTIFY changed)
     // Launches handed to `launch` and not sent yet.
     Q_PROPERTY(int pendingLaunches READ pendingLaunches NOTIFY changed)
+    // Out: dropped folders whose files are still being gathered, and how many were found so far.
+    Q_PROPERTY(bool gathering READ gathering NOTIFY gatheringChanged)
+    Q_PROPERTY(int gatheredCount READ gatheredCount NOTIFY gatheringChanged)
 
 public:
     // How many of a launch's files fly as tickets.
@@ -80,14 +85,19 @@ public:
     int landedCount() const;
     QString inboxPath() const;
     int pendingLaunches() const { return int(_launches.size()); }
+    bool gathering() const { return _gathering.any(); }
+    int gatheredCount() const { return _gathering.found(); }
 
     // Whether any of the dropped items (URLs or paths) is a local file or folder.
     Q_INVOKABLE static bool hasLocalFiles(const QVariantList& items);
-    // Turns the items (local file URLs or paths; folders give all their files) into sources at
-    // once and keeps them for the target of this moment. Returns {"id", "flyers": [{"name",
-    // "size"}, …]} with a ticket for each of the first three sources, or an empty map when there
-    // is no target or nothing to send. (A variant, so QML's tools let the screen read its keys.)
-    Q_INVOKABLE QVariant launch(const QVariantList& items);
+    // Turns the items (local file URLs or paths; folders give all their files) into sources and
+    // keeps them for the target of this moment, then tells `launched` with the point the items
+    // were dropped at. Files alone are taken at once (`launched` comes before this returns);
+    // folders are walked on a worker meanwhile `gathering` is true. Nothing is told when there
+    // is no target or nothing to send.
+    Q_INVOKABLE void launch(const QVariantList& items, QPointF at);
+    // Stops every gathering under way; what they found is not sent.
+    Q_INVOKABLE void stopGathering();
     // The last ticket of the launch reached the phone: sends all its sources. Once per launch.
     Q_INVOKABLE void land(int launchId);
 
@@ -99,6 +109,10 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void gatheringChanged();
+    // Sources of a launch are ready: `flyers` is [{"name", "size"}, …], a ticket for each of the
+    // first three; `at` is where the items were dropped.
+    void launched(int launchId, const QVariantList& flyers, QPointF at);
     // A transfer ended; `state` is "done" or "failed" (an incoming one that has all its files is
     // "done" too).
     void transferFinished(bool outgoing, const QString& state, const QString& error);
@@ -114,6 +128,8 @@ private:
     };
 
     std::shared_ptr<Peer> _target() const;
+    // Keeps the sources for the phone and tells `launched`.
+    void _launch(const QString& peerId, std::vector<SendSource> sources, QPointF at);
     std::shared_ptr<Transfer> _shownTransfer() const;
     void _onEvent(const DorvoEventPtr& event);
     void _send(Launch launch);
@@ -121,10 +137,13 @@ private:
     void _tryOrTell(Action action);
 
     QString _selectedPeerId;
+    // The phone shown last: kept while it stays online when nothing was chosen.
+    mutable QString _keptPeerId;
     bool _hovering = false;
     bool _landedShowing = false;
     int _nextLaunch = 1;
     std::map<int, Launch> _launches;
+    GatheringWatch _gathering;
 };
 
 } // namespace dorvo

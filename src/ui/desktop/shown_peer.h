@@ -10,7 +10,7 @@ class QQmlEngine;
 namespace dorvo {
 
 // The phone the user picked in the title bar's devices dialog, for the whole process: the
-// library view shows that phone. Empty until a phone is picked.
+// library view shows that phone and the home screen sends to it. Empty until a phone is picked.
 class ShownPeer : public QObject {
     Q_OBJECT
     QML_ELEMENT

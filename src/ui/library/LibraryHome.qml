@@ -174,6 +174,43 @@ Item {
             anchors.fill: parent
         }
 
+        // Files of this PC being gathered for a send, off the window's thread.
+        Rectangle {
+            objectName: "gatheringBar"
+            z: 1000
+            visible: home.library.gathering
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 84
+            implicitWidth: gatheringRow.implicitWidth + 36
+            implicitHeight: gatheringRow.implicitHeight + 16
+            radius: 14
+            color: Theme.raised
+            border.width: 1
+            border.color: Theme.line
+
+            Row {
+                id: gatheringRow
+                anchors.centerIn: parent
+                spacing: 14
+
+                Text {
+                    objectName: "gatheringText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Gathering files… " + home.library.gatheredCount + " found"
+                    font: Theme.display(14, 500)
+                    color: Theme.text
+                }
+
+                TextButton {
+                    objectName: "stopGathering"
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: "Stop"
+                    onClicked: home.library.stopGathering()
+                }
+            }
+        }
+
         Toast {
             id: messageBar
             objectName: "toast"

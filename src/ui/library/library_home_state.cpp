@@ -6,6 +6,7 @@
 
 #include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
+#include "ui/desktop/home_rules.h"
 #include "ui/desktop/shown_peer.h"
 
 #include <algorithm>
@@ -13,30 +14,28 @@
 namespace dorvo {
 namespace {
 const QString thisPc = QStringLiteral("This PC");
-
-std::vector<std::shared_ptr<Peer>> sortedPeers()
-{
-    return Dorvo::I().sortedPeers();
-}
 } // namespace
 
 LibraryHomeState::LibraryHomeState(QObject* parent)
     : QObject(parent)
 {
     auto& controller = Dorvo::I();
-    connect(&controller, &Dorvo::changed, this, &LibraryHomeState::changed);
+    connect(&controller, &Dorvo::changed, this, &LibraryHomeState::_noteChange);
     connect(&controller, &Dorvo::published, this, &LibraryHomeState::_bumpReload);
-    connect(&ShownPeer::I(), &ShownPeer::peerIdChanged, this, &LibraryHomeState::_onShownPeer);
-    _onShownPeer();
+    connect(&ShownPeer::I(), &ShownPeer::peerIdChanged, this, &LibraryHomeState::_noteChange);
+    _shownDevices = devices();
+    connect(&_gathering, &GatheringWatch::changed, this, &LibraryHomeState::gatheringChanged);
 }
 
-void LibraryHomeState::_onShownPeer()
+void LibraryHomeState::_noteChange()
 {
-    const auto peers = sortedPeers();
-    const auto found = std::find_if(peers.begin(), peers.end(), [](const auto& peer) { return peer->id == ShownPeer::I().peerId(); });
-    if (found != peers.end() && int(found - peers.begin()) != _shownIndex) {
-        _shownIndex = int(found - peers.begin());
-        Q_EMIT changed();
+    Q_EMIT changed();
+    // A column's pane is made anew when its device changes, losing its folder and selection:
+    // its device is told apart from every other change.
+    auto shown = devices();
+    if (shown != _shownDevices) {
+        _shownDevices = std::move(shown);
+        Q_EMIT devicesChanged();
     }
 }
 
@@ -44,16 +43,16 @@ void LibraryHomeState::setActiveColumn(int column)
 {
     if (column != _active && (column == 0 || column == 1)) {
         _active = column;
-        Q_EMIT changed();
+        _noteChange();
     }
 }
 
 QString LibraryHomeState::shownPeerId() const
 {
-    const auto peers = sortedPeers();
-    if (peers.empty())
-        return {};
-    return peers[size_t(std::clamp(_shownIndex, 0, int(peers.size()) - 1))]->id;
+    auto& controller = Dorvo::I();
+    const auto shown = shownPhone(controller.peers(), controller.sortedPeers(), ShownPeer::I().peerId(), _keptPeerId);
+    _keptPeerId = shown ? shown->id : QString();
+    return _keptPeerId;
 }
 
 bool LibraryHomeState::canSend() const
@@ -106,7 +105,7 @@ void LibraryHomeState::switchDevice(int column)
         return;
     _sides[column] = !_sides[column];
     _active = column;
-    Q_EMIT changed();
+    _noteChange();
 }
 
 void LibraryHomeState::carryItems(int column, const QString& source, const QVariantList& items, bool copy, bool send)
@@ -120,14 +119,14 @@ void LibraryHomeState::carryItems(int column, const QString& source, const QVari
         _active = other;
     }
     _carry = Carry{source, entriesFromVariant(items), send, copy};
-    Q_EMIT changed();
+    _noteChange();
 }
 
 void LibraryHomeState::cancelCarry()
 {
     if (_carry) {
         _carry.reset();
-        Q_EMIT changed();
+        _noteChange();
     }
 }
 
@@ -149,7 +148,7 @@ void LibraryHomeState::land(const QString& target, const QString& root, const QS
                                     : carry.copy ? QStringLiteral("Copied") : QStringLiteral("Moved");
     _deliver(carry.source, carry.items, target, root, path, label, carry.copy, carry.send, done, [this] {
         _carry.reset();
-        Q_EMIT changed();
+        _noteChange();
     });
 }
 
@@ -217,16 +216,31 @@ void LibraryHomeState::_deliver(const QString& source, std::vector<RemoteEntry> 
         Q_EMIT toast(QStringLiteral("That device is away"));
         return;
     }
+    // This PC's files are gathered on a worker first; the screen shows how many so far.
+    const auto gathering = send && from->isLocal() ? _gathering.start() : nullptr;
+    const auto settle = [this, gathering] {
+        if (gathering)
+            _gathering.end(gathering);
+    };
     follow(
-        this, from->deliver(std::move(items), *to, root, path, copy, send),
-        [this, target, root, path, label, done, then](const std::optional<QString>&) {
+        this, from->deliver(std::move(items), *to, root, path, copy, send, gathering),
+        [this, settle, target, root, path, label, done, then](const std::optional<QString>&) {
+            settle();
             _remember(target, root, path, label);
             if (then)
                 then();
             _bumpReload();
             Q_EMIT toast(done);
         },
-        [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+        [this, settle](const std::exception_ptr& error) {
+            settle();
+            Q_EMIT toast(failureText(error));
+        });
+}
+
+void LibraryHomeState::stopGathering()
+{
+    _gathering.stopAll();
 }
 
 void LibraryHomeState::_remember(const QString& device, const QString& root, const QString& path, const QString& label)
@@ -237,7 +251,7 @@ void LibraryHomeState::_remember(const QString& device, const QString& root, con
     _recents.insert(_recents.begin(), std::move(recent));
     if (_recents.size() > size_t(maxRecents))
         _recents.resize(size_t(maxRecents));
-    Q_EMIT changed();
+    _noteChange();
 }
 
 QVariantList LibraryHomeState::recents() const

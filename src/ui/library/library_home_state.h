@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/files/library.h"
+#include "ui/common/gathering_watch.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,7 +36,10 @@ class LibraryHomeState : public QObject {
     Q_PROPERTY(QVariantList recents READ recents NOTIFY changed)
     // The device of each column: "" for this PC, the peer on show's id, or null when the column
     // is to show a peer and none is paired.
-    Q_PROPERTY(QVariantList devices READ devices NOTIFY changed)
+    Q_PROPERTY(QVariantList devices READ devices NOTIFY devicesChanged)
+    // Files of this PC being gathered for a send, on a worker, and how many were found so far.
+    Q_PROPERTY(bool gathering READ gathering NOTIFY gatheringChanged)
+    Q_PROPERTY(int gatheredCount READ gatheredCount NOTIFY gatheringChanged)
 
 public:
     static constexpr int maxRecents = 3;
@@ -51,6 +56,8 @@ public:
     int carryCount() const { return _carry ? int(_carry->items.size()) : 0; }
     QVariantList recents() const;
     QVariantList devices() const { return {deviceOf(0), deviceOf(1)}; }
+    bool gathering() const { return _gathering.any(); }
+    int gatheredCount() const { return _gathering.found(); }
 
     // Whether the column shows this PC.
     Q_INVOKABLE bool showsLocal(int column) const;
@@ -73,9 +80,13 @@ public:
     Q_INVOKABLE void dropRecent(int index, const QString& source, const QVariantList& items);
     // To the bin of the source's device at once, without asking.
     Q_INVOKABLE void dropBin(const QString& source, const QVariantList& items);
+    // Stops every gathering under way: those sends send nothing.
+    Q_INVOKABLE void stopGathering();
 
 Q_SIGNALS:
     void changed();
+    void devicesChanged();
+    void gatheringChanged();
     void reloadCountChanged();
     void toast(const QString& text);
 
@@ -107,11 +118,16 @@ private:
                   std::function<void()> then = {});
     void _remember(const QString& device, const QString& root, const QString& path, const QString& label);
     void _bumpReload();
-    void _onShownPeer();
+    // Tells the readers of a change, and of a change of a column's device when there is one.
+    void _noteChange();
 
     bool _sides[2] = {true, false};
     int _active = 0;
-    int _shownIndex = 0;
+    // The peer on show: the one picked in the phones dialog, else the one shown so far while it
+    // stays online, else the first in display order.
+    mutable QString _keptPeerId;
+    QVariantList _shownDevices;
+    GatheringWatch _gathering;
     int _reloadCount = 0;
     std::optional<Carry> _carry;
     std::vector<Recent> _recents;
