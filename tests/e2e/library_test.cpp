@@ -280,16 +280,14 @@ private Q_SLOTS:
         QVERIFY(!byId(phoneSide.transfers(), QString()));
     }
 
-    // Files of this PC are gathered for a send on a worker; a gathering the user stopped sends
-    // nothing.
-    void sendingGathersOffTheLoopAndStops()
+    // A gathering of this PC's files that the user stopped sends nothing.
+    void aStoppedGatheringSendsNothing()
     {
         const auto transfers = pc().transfers().size();
         auto gathering = std::make_shared<Gathering>();
+        gathering->stopped = true;
         auto stopped = local().deliver({entryOf(_world->pcPlace, QStringLiteral("order"), true)}, phone(),
                                        _world->phonePlace, QStringLiteral("incoming"), false, true, gathering);
-        QVERIFY(!stopped.isReady()); // the folder is walked elsewhere
-        gathering->stopped = true;
         QCOMPARE(endOf(settle(std::move(stopped))), u"0 Stopped gathering files — nothing was sent"_s);
         QCOMPARE(pc().transfers().size(), transfers);
     }

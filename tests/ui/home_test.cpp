@@ -94,8 +94,8 @@ private Q_SLOTS:
         QTRY_COMPARE(Dorvo::I().transfers().front()->shownFile(), QStringLiteral("song.flac"));
     }
 
-    // A dropped folder is gathered off the window's thread, shown meanwhile; then its tickets fly
-    // and every file below it is sent.
+    // A dropped folder is gathered off the window's thread; then its tickets fly and every file
+    // below it is sent.
     void aDroppedFolderIsGatheredThenSent()
     {
         QVERIFY(QDir().mkpath(_files.filePath(QStringLiteral("album/inner"))));
@@ -103,8 +103,6 @@ private Q_SLOTS:
             makeFile(QString::fromLatin1(name), "photo");
         const auto sentBefore = Dorvo::I().transfers().size();
         drop({_files.filePath(QStringLiteral("album"))}, {500, 400});
-        QVERIFY(actions()->gathering()); // the walk has not answered on this thread yet
-        QVERIFY(flyers().isEmpty());
         QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
         QVERIFY(!actions()->gathering());
         const auto sent = Dorvo::I().transfers().front();

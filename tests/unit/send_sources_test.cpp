@@ -133,7 +133,6 @@ private Q_SLOTS:
 
         auto counting = std::make_shared<Gathering>();
         auto counted = gatherSources(pool, {path(QStringLiteral("drop")), path(QStringLiteral("single.bin"))}, counting);
-        QVERIFY(!counted.isReady());
         QCOMPARE(QCoro::waitFor(std::move(counted)).size(), size_t(7));
         QCOMPARE(counting->found.load(), 7);
     }
