@@ -9,7 +9,11 @@ moment the file shows in the inbox, before the confirm is answered. After every
 kill and every trial: no file in the inbox folder itself is partial, every JSON file of the data
 folder parses, and the pairing still holds.
 
-Usage: crash_trials_test.py <path to the dorvo program> [data=8 confirm=16 landing=6 trials]
+With --other-volume the inbox is on another file system (/dev/shm) than the parts folder, so every
+file lands by a copy: a kill during the copy must leave no partial file under a real name, and a
+kill after it no second copy.
+
+Usage: crash_trials_test.py <path to the dorvo program> [--other-volume] [data=8 confirm=16 landing=6 trials]
 """
 import hashlib
 import json
@@ -27,12 +31,18 @@ from foreign_client_test import Phone, parse_pairing_code, sha256_of  # noqa: E4
 from program_under_test import Failure, Program, check, kill_and_show_log  # noqa: E402
 
 MiB = 1 << 20
+SKIPPED = 77
 FILE_BYTES = 64 * MiB
 
 
 class Trials:
-    def __init__(self, binary, root):
+    def __init__(self, binary, root, parts_folder=None):
+        """`parts_folder`: where the inbox's parts folder really is (another file system), if not in the inbox."""
         self.binary, self.root = binary, root
+        if parts_folder:
+            inbox = os.path.join(root, "downloads", "Dorvo")
+            os.makedirs(inbox)
+            os.symlink(parts_folder, os.path.join(inbox, ".dorvo-parts"))
         self.base = random.Random(64).randbytes(FILE_BYTES)
         self.program = Program(binary, root)
         code = parse_pairing_code(self.program.pairing_code())
@@ -185,8 +195,8 @@ class Trials:
         return self.finish(trial, data)
 
 
-def run(binary, root, data_trials, confirm_trials, landing_trials):
-    trials = Trials(binary, root)
+def run(binary, root, data_trials, confirm_trials, landing_trials, parts_folder=None):
+    trials = Trials(binary, root, parts_folder)
     try:
         rnd = random.Random(2024)
         resumed = []
@@ -205,9 +215,9 @@ def run(binary, root, data_trials, confirm_trials, landing_trials):
         check(len(trials.landed) == data_trials + confirm_trials + landing_trials + 1, "not every trial landed")
         trials.check_at_rest()
         trials.close()
-        print("crash trials: %d killed during the data (resumed from %s), %d killed after the confirm "
+        print("crash trials%s: %d killed during the data (resumed from %s), %d killed after the confirm "
               "(confirm takes %.0f ms; delay ms -> re-offer offset: %s), %d killed the moment the file landed; "
-              "every file landed once, whole" % (data_trials, resumed, confirm_trials, window * 1000, answers,
+              "every file landed once, whole" % (" (inbox on another volume)" if parts_folder else "", data_trials, resumed, confirm_trials, window * 1000, answers,
                                                  landing_trials))
     except BaseException:
         kill_and_show_log(trials.program)
@@ -215,12 +225,25 @@ def run(binary, root, data_trials, confirm_trials, landing_trials):
 
 
 def main():
-    if len(sys.argv) not in (2, 5):
-        sys.exit("usage: crash_trials_test.py <path to dorvo> [data trials] [confirm trials] [landing trials]")
-    counts = tuple(int(n) for n in sys.argv[2:]) if len(sys.argv) == 5 else (8, 16, 6)
+    args = sys.argv[1:]
+    other_volume = "--other-volume" in args
+    args = [a for a in args if a != "--other-volume"]
+    if len(args) not in (1, 4):
+        sys.exit("usage: crash_trials_test.py <path to dorvo> [--other-volume] [data trials] [confirm trials] "
+                 "[landing trials]")
+    counts = tuple(int(n) for n in args[1:]) if len(args) == 4 else (8, 16, 6)
     with tempfile.TemporaryDirectory(prefix="dorvo-crash-") as root:
         try:
-            run(sys.argv[1], os.path.realpath(root), *counts)
+            if not other_volume:
+                run(args[0], os.path.realpath(root), *counts)
+                return
+            if not os.path.isdir("/dev/shm") or os.stat("/dev/shm").st_dev == os.stat(root).st_dev:
+                print("no second file system at /dev/shm: skipped")
+                sys.exit(SKIPPED)
+            with tempfile.TemporaryDirectory(prefix="dorvo-crash-", dir="/dev/shm") as shm_root:
+                parts = os.path.join(root, "parts")
+                os.makedirs(parts)
+                run(args[0], os.path.realpath(shm_root), *counts, parts_folder=parts)
         except Failure as failure:
             sys.exit("FAIL: %s" % failure)
 

@@ -448,6 +448,60 @@ private Q_SLOTS:
         QCOMPARE(readFile(other.filePath(QStringLiteral("photo.jpg"))), QByteArray("already here"));
         QVERIFY(namesIn(_inbox->partsDir()).isEmpty());
     }
+
+    // On another volume a file is copied under a hidden name and moved into place whole; the
+    // path is noted before the move. A landing cut short anywhere is taken up by the next one
+    // without a partial file or a second copy under a real name.
+    void landingByCopyIsCrashSafe_data()
+    {
+        QTest::addColumn<QString>("cutShort");
+        QTest::newRow("not cut short") << QString();
+        QTest::newRow("during the copy") << QStringLiteral("copy");
+        QTest::newRow("after the move, before the part file went") << QStringLiteral("moved");
+    }
+
+    void landingByCopyIsCrashSafe()
+    {
+        QFETCH(QString, cutShort);
+        QTemporaryDir other(QStringLiteral("/dev/shm/dorvo-inbox-test-XXXXXX"));
+        if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(_root->path()).device())
+            QSKIP("no second volume to land on");
+        const auto bytes = contentsOf(7);
+        const auto part = partWith(QStringLiteral("f"), bytes);
+        const auto target = other.filePath(QStringLiteral("photo.jpg"));
+        std::optional<QString> landedBefore;
+        if (cutShort == u"copy") {
+            writeFile(Inbox::landingCopyOf(part, other.path()), bytes.left(100));
+            landedBefore = target; // noted by a landing whose copy was moved to no name
+        } else if (cutShort == u"moved") {
+            writeFile(target, bytes);
+            landedBefore = target;
+        }
+        QStringList noted;
+        const auto landed = _inbox->_land(part, QStringLiteral("photo.jpg"), other.path(), landedBefore,
+                                          [&noted](const QString& path) { noted << path; });
+        QCOMPARE(landed, target);
+        QCOMPARE(readFile(target), bytes);
+        QCOMPARE(namesIn(other.path()), QStringList{QStringLiteral("photo.jpg")}); // no copy left, no second file
+        QVERIFY(!QFile::exists(part));
+        QCOMPARE(noted, cutShort == u"moved" ? QStringList() : QStringList{target});
+    }
+
+    // The file under the noted path is not this landing's when its size differs, or when the
+    // hidden copy is still there (the move never happened): then it lands anew beside it.
+    void aNotedPathHoldingAnotherFileIsLeftAlone()
+    {
+        QTemporaryDir other(QStringLiteral("/dev/shm/dorvo-inbox-test-XXXXXX"));
+        if (!other.isValid() || QStorageInfo(other.path()).device() == QStorageInfo(_root->path()).device())
+            QSKIP("no second volume to land on");
+        const auto target = other.filePath(QStringLiteral("photo.jpg"));
+        QVERIFY(writeFile(target, "someone else's"));
+        const auto landed = _inbox->_land(partWith(QStringLiteral("f"), contentsOf(1)), QStringLiteral("photo.jpg"),
+                                          other.path(), target);
+        QCOMPARE(landed, other.filePath(QStringLiteral("photo (1).jpg")));
+        QCOMPARE(readFile(target), QByteArray("someone else's"));
+        QCOMPARE(readFile(landed), contentsOf(1));
+    }
 };
 
 QTEST_GUILESS_MAIN(InboxTest)

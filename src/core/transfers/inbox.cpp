@@ -332,14 +332,22 @@ QCoro::Task<QString> Inbox::hashOf(QString path)
     co_return co_await std::move(task);
 }
 
-QCoro::Task<QString> Inbox::finalize(QString part, QString offeredName, std::optional<QString> destination) const
+QCoro::Task<QString> Inbox::finalize(QString part, QString offeredName, std::optional<QString> destination,
+                                     std::optional<QString> landedBefore, TargetNote noteTarget) const
 {
-    auto task = onWorker(
-        [inbox = Inbox(_dir), part, offeredName, destination] { return inbox._land(part, offeredName, destination); });
+    auto task = onWorker([inbox = Inbox(_dir), part, offeredName, destination, landedBefore, noteTarget] {
+        return inbox._land(part, offeredName, destination, landedBefore, noteTarget);
+    });
     co_return co_await std::move(task);
 }
 
-QString Inbox::_land(const QString& part, const QString& offeredName, const std::optional<QString>& destination) const
+QString Inbox::landingCopyOf(const QString& part, const QString& folder)
+{
+    return QDir(folder).filePath(QStringLiteral(".dorvo-landing-") + QFileInfo(part).fileName());
+}
+
+QString Inbox::_land(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
+                     const std::optional<QString>& landedBefore, const TargetNote& noteTarget) const
 {
     const auto folder = destination && QFileInfo(*destination).isDir() ? *destination : _dir;
     // Through UTF-8 and back once, so that every later conversion of the name gives the same bytes.
@@ -347,28 +355,66 @@ QString Inbox::_land(const QString& part, const QString& offeredName, const std:
 
     // The data reaches the disk before the name does: a landed file is whole after a crash.
     platform::syncFile(part.toStdString());
-    bool copying = false;
+    if (landedBefore && landedByCopy(part, folder, *landedBefore))
+        return *landedBefore;
     for (int attempt = 0; attempt < maxLandingAttempts; ++attempt) {
         // Another landing may take the picked name before the move: then the next one is tried.
         const auto target = _uniquePath(folder, name);
-        if (!copying) {
-            switch (platform::moveWithoutReplacing(part.toStdString(), target.toStdString())) {
-            case platform::MoveOutcome::moved:
-                platform::markFromAnotherDevice(target.toStdString());
-                return target;
-            case platform::MoveOutcome::targetExists:
-                continue;
-            case platform::MoveOutcome::mustCopy:
-                copying = true;
-                break;
-            }
-        }
-        if (copyWithoutReplacing(part, target)) {
-            QFile::remove(part); // one left behind goes with the clean-up of old part files
+        switch (platform::moveWithoutReplacing(part.toStdString(), target.toStdString())) {
+        case platform::MoveOutcome::moved:
+            platform::syncFolder(folder.toStdString());
             platform::markFromAnotherDevice(target.toStdString());
             return target;
+        case platform::MoveOutcome::targetExists:
+            continue;
+        case platform::MoveOutcome::mustCopy:
+            return _landByCopy(part, folder, name, noteTarget);
         }
     }
+    fail(QStringLiteral("no free name for ") + name + QStringLiteral(" in ") + folder);
+}
+
+bool Inbox::landedByCopy(const QString& part, const QString& folder, const QString& landedBefore)
+{
+    // The copy goes away only by its move into place: without it, the file is there unless a
+    // power loss took both before the folder reached the disk.
+    if (entryExists(landingCopyOf(part, folder))
+        || QDir::cleanPath(QFileInfo(landedBefore).absolutePath()) != QDir::cleanPath(QDir(folder).absolutePath()))
+        return false;
+    const QFileInfo landed(landedBefore);
+    if (!landed.isFile() || landed.isSymLink() || landed.size() != QFileInfo(part).size())
+        return false;
+    QFile::remove(part);
+    return true;
+}
+
+QString Inbox::_landByCopy(const QString& part, const QString& folder, const QString& name, const TargetNote& noteTarget) const
+{
+    // Copied under a hidden name first, so that the real name never shows a partial file, and
+    // moved into place once it is whole on the disk.
+    const auto copy = landingCopyOf(part, folder);
+    QFile::remove(copy); // left by an earlier attempt cut short
+    if (!copyWithoutReplacing(part, copy))
+        fail(QStringLiteral("could not create ") + copy);
+    for (int attempt = 0; attempt < maxLandingAttempts; ++attempt) {
+        const auto target = _uniquePath(folder, name);
+        // Noted before the move: a confirm repeated after a crash finds the file there.
+        if (noteTarget)
+            noteTarget(target);
+        const auto outcome = platform::moveWithoutReplacing(copy.toStdString(), target.toStdString());
+        if (outcome == platform::MoveOutcome::targetExists)
+            continue;
+        if (outcome == platform::MoveOutcome::mustCopy) { // a file system that renames only by replacing
+            if (!copyWithoutReplacing(copy, target))
+                continue;
+            QFile::remove(copy);
+        }
+        platform::syncFolder(folder.toStdString());
+        platform::markFromAnotherDevice(target.toStdString());
+        QFile::remove(part); // one left behind goes with the clean-up of old part files
+        return target;
+    }
+    QFile::remove(copy);
     fail(QStringLiteral("no free name for ") + name + QStringLiteral(" in ") + folder);
 }
 

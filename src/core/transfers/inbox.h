@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -74,19 +75,38 @@ public:
     // read from the file. Either way the growing digest is done with.
     QCoro::Task<QString> digestOf(QString part, qint64 size);
 
+    // Told the path a file will land at just before it is moved there from a copy on the
+    // destination's volume; throws to stop the landing. Called on the landing's worker thread.
+    using TargetNote = std::function<void(const QString& target)>;
+
     // Moves a finished part file to a free name in the destination folder (the inbox when
     // there is none or it is gone) and gives its final path. Never replaces anything, even
-    // when other landings into the same folder run at the same time. Runs on a worker thread.
-    QCoro::Task<QString> finalize(QString part, QString offeredName, std::optional<QString> destination) const;
+    // when other landings into the same folder run at the same time. On another volume the part
+    // file is copied under a hidden name in the destination, made durable and moved into place,
+    // so that a crash never leaves a partial file under a real name; `landedBefore` is the
+    // target noted for this part file by an earlier landing cut short after the move, which
+    // then only removes the part file. Runs on a worker thread.
+    QCoro::Task<QString> finalize(QString part, QString offeredName, std::optional<QString> destination,
+                                  std::optional<QString> landedBefore = std::nullopt, TargetNote noteTarget = {}) const;
 
     // The same, on the calling thread.
-    QString _land(const QString& part, const QString& offeredName, const std::optional<QString>& destination) const;
+    QString _land(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
+                  const std::optional<QString>& landedBefore = std::nullopt, const TargetNote& noteTarget = {}) const;
+
+    // The hidden name in `folder` a part file is copied to before it is moved into place there.
+    static QString landingCopyOf(const QString& part, const QString& folder);
 
     // The first path in `folder` for `name`, or for "stem (n).ext" with n = 1, 2, ..., where
     // nothing exists yet. Throws "Exists failed" when the test itself fails.
     static QString _uniquePath(const QString& folder, const QString& name);
 
 private:
+    // Whether a landing by copy of `part` into `folder` reached `landedBefore` before it was cut
+    // short; then the part file goes.
+    static bool landedByCopy(const QString& part, const QString& folder, const QString& landedBefore);
+    QString _landByCopy(const QString& part, const QString& folder, const QString& name,
+                        const TargetNote& noteTarget) const;
+
     QString _dir;
     std::map<QString, std::shared_ptr<GrowingDigest>> _growing;
 };

@@ -278,11 +278,13 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     // Made durable before the move: after a crash at any point from here on, a re-offer finds
     // either the part file (not landed yet) or the entry without it (landed).
     touchFile(target.part);
+    const auto landedBefore = _links.journal->landedAt(peer->id, transferId, fileId);
     // From the entry on the file lands even if a cancel comes meanwhile, as during the move.
     auto recording = _links.journal->record(peer->id, transferId, fileId, file.size);
     co_await recording;
 
-    auto landing = _links.inbox->finalize(target.part, file.name, _landingFolder(*transfer, file));
+    auto landing = _links.inbox->finalize(target.part, file.name, _landingFolder(*transfer, file), landedBefore,
+                                          _links.journal->targetNote(peer->id, transferId, fileId, file.size));
     QString finalPath;
     try {
         finalPath = co_await landing;

@@ -18,12 +18,27 @@ qint64 msOf(Time at)
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
 }
 
-QByteArray lineOf(const QString& key, Time at, qint64 size)
+QByteArray lineOf(const QString& key, Time at, qint64 size, const QString& landedAt)
 {
     Json line{{"k", key.toStdString()}, {"at", msOf(at)}};
     if (size >= 0)
         line["size"] = size;
+    if (!landedAt.isEmpty())
+        line["to"] = landedAt.toStdString();
     return QByteArray::fromStdString(line.dump()) + '\n';
+}
+
+// Appends the line in one write (lines written at once from several threads do not mix) and
+// waits until it is on the disk. Throws std::runtime_error.
+void appendDurably(const QString& path, const QByteArray& line)
+{
+    QFile file(path);
+    const bool creating = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
+        throw std::runtime_error("could not write " + path.toStdString() + ": " + file.errorString().toStdString());
+    platform::syncFile(path.toStdString());
+    if (creating)
+        platform::syncFolder(QFileInfo(path).absolutePath().toStdString());
 }
 } // namespace
 
@@ -50,11 +65,14 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
         }
         const Time when{std::chrono::milliseconds(at->get<qint64>())};
         const auto size = json->find("size");
+        const auto to = json->find("to");
         if (when < oldest)
             dropped = true;
         else
             _entries.insert(QString::fromStdString(key->get<std::string>()),
-                            Entry{when, size != json->end() && size->is_number_integer() ? size->get<qint64>() : -1});
+                            Entry{when, size != json->end() && size->is_number_integer() ? size->get<qint64>() : -1,
+                                  to != json->end() && to->is_string() ? QString::fromStdString(to->get<std::string>())
+                                                                        : QString()});
     }
     file.close();
     // A last line without its line break would run into the next entry appended.
@@ -63,7 +81,7 @@ LandingJournal::LandingJournal(QString path) : _path(std::move(path))
         return;
     QByteArray kept;
     for (auto entry = _entries.cbegin(); entry != _entries.cend(); ++entry)
-        kept += lineOf(entry.key(), entry->at, entry->size);
+        kept += lineOf(entry.key(), entry->at, entry->size, entry->landedAt);
     try {
         saveFileAtomically(_path, kept);
         _needsNewline = false;
@@ -84,18 +102,13 @@ QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString
 {
     const auto key = keyOf(peerId, transferId, fileId);
     const auto at = now();
-    auto line = lineOf(key, at, size);
+    // A confirm repeated after a landing cut short keeps where that one put the file.
+    const auto landedAt = _entries.value(key).landedAt;
+    auto line = lineOf(key, at, size, landedAt);
     if (std::exchange(_needsNewline, false))
         line.prepend('\n');
     auto writing = onWorker([path = _path, line = std::move(line)] {
-        QFile file(path);
-        const bool creating = !file.exists();
-        // One write of a whole line in append mode: lines of confirms running at once do not mix.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size() || !file.flush())
-            throw std::runtime_error("could not write " + path.toStdString() + ": " + file.errorString().toStdString());
-        platform::syncFile(path.toStdString());
-        if (creating)
-            platform::syncFolder(QFileInfo(path).absolutePath().toStdString());
+        appendDurably(path, line);
         return true;
     });
     try {
@@ -104,7 +117,24 @@ QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString
         _needsNewline = true; // a failed write may have left part of the line
         throw;
     }
-    _entries.insert(key, Entry{at, size});
+    _entries.insert(key, Entry{at, size, landedAt});
+}
+
+std::function<void(const QString&)> LandingJournal::targetNote(const QString& peerId, const QString& transferId,
+                                                               const QString& fileId, qint64 size) const
+{
+    return [path = _path, key = keyOf(peerId, transferId, fileId), at = now(), size](const QString& target) {
+        appendDurably(path, lineOf(key, at, size, target));
+    };
+}
+
+std::optional<QString> LandingJournal::landedAt(const QString& peerId, const QString& transferId,
+                                                const QString& fileId) const
+{
+    const auto entry = _entries.constFind(keyOf(peerId, transferId, fileId));
+    if (entry == _entries.cend() || entry->landedAt.isEmpty())
+        return std::nullopt;
+    return entry->landedAt;
 }
 
 bool LandingJournal::contains(const QString& peerId, const QString& transferId, const QString& fileId) const

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace dorvo {
@@ -32,6 +33,13 @@ public:
     // The size the file had when its entry was made; none without an entry or a size in it.
     std::optional<qint64> sizeOf(const QString& peerId, const QString& transferId, const QString& fileId) const;
 
+    // Notes, on the calling thread and durably, where the file is about to be moved into place
+    // from a copy on the destination's volume. Throws std::runtime_error when it cannot.
+    std::function<void(const QString& target)> targetNote(const QString& peerId, const QString& transferId,
+                                                          const QString& fileId, qint64 size) const;
+    // Where the file was last about to be moved by such a landing; none when it never was.
+    std::optional<QString> landedAt(const QString& peerId, const QString& transferId, const QString& fileId) const;
+
     static constexpr auto lifetime = std::chrono::hours(48);
 
 private:
@@ -40,6 +48,7 @@ private:
     struct Entry {
         Time at;
         qint64 size = -1; // unknown
+        QString landedAt; // empty unless noted by a landing by copy
     };
 
     QString _path;
