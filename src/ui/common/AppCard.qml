@@ -83,7 +83,7 @@ Rectangle {
                     color: card.tint
                 }
 
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     visible: card.icon === ""
                     text: card.name.length > 0 ? Array.from(card.name)[0].toUpperCase() : ""
@@ -98,7 +98,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: card.name
                 font: Theme.display(16.5, 700)
@@ -107,7 +107,7 @@ Rectangle {
                 maximumLineCount: 1
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 visible: card.tagline !== ""
                 text: card.tagline

@@ -11,7 +11,7 @@ ToolTip {
     topPadding: 5
     bottomPadding: 5
 
-    contentItem: Text {
+    contentItem: PlainText {
         text: tip.text
         font: Theme.mono(11)
         color: Theme.text

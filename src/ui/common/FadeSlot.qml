@@ -26,7 +26,7 @@ Item {
         onActiveChanged: slot.build()
     }
 
-    Text {
+    PlainText {
         id: failure
         visible: loader.status === Loader.Error
         anchors.fill: parent

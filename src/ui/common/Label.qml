@@ -11,7 +11,7 @@ Item {
     implicitWidth: caption.implicitWidth
     implicitHeight: caption.implicitHeight
 
-    Text {
+    PlainText {
         id: caption
         text: label.text.toUpperCase()
         font: Theme.mono(11, 600, 1.6)

@@ -60,7 +60,7 @@ Item {
             color: caption.color
         }
 
-        Text {
+        PlainText {
             id: caption
             anchors.verticalCenter: parent.verticalCenter
             text: pill.label

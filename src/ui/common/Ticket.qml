@@ -40,7 +40,7 @@ Item {
         progress: ticket.hasProgress ? ticket.progress : -1
     }
 
-    Text {
+    PlainText {
         objectName: "stubLabel"
         x: 8
         y: 8
@@ -68,7 +68,7 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             spacing: ticket.compact ? 1 : 6
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: ticket.fileName
                 font: Theme.display(ticket.compact ? 13 : 17, 600)
@@ -79,7 +79,7 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: ticket.caption !== "" ? ticket.caption : Theme.formatBytes(ticket.fileSize)
                 font: Theme.mono(ticket.compact ? 10 : 12, 500, 0.4)

@@ -25,7 +25,7 @@ Rectangle {
         hideTimer.restart()
     }
 
-    Text {
+    PlainText {
         id: caption
         anchors.centerIn: parent
         text: toast.text

@@ -10,7 +10,7 @@ Item {
     implicitWidth: word.implicitWidth + 0.08 * size + 0.32 * size
     implicitHeight: word.implicitHeight
 
-    Text {
+    PlainText {
         id: word
         text: "dorvo"
         font: Theme.display(mark.size, 800, -0.6, 82)

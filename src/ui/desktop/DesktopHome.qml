@@ -180,7 +180,7 @@ Item {
                 radius: 12
                 color: Theme.lime
 
-                Text {
+                PlainText {
                     id: hintText
                     anchors.horizontalCenter: parent.horizontalCenter
                     anchors.bottom: parent.bottom

@@ -60,13 +60,13 @@ Popup {
             Layout.alignment: Qt.AlignTop
             spacing: 10
 
-            Text {
+            PlainText {
                 text: "Phones"
                 font: Theme.display(32, 800, 0, 80)
                 color: Theme.text
             }
 
-            Text {
+            PlainText {
                 visible: !dialog.homeForm && dialog.rows.length === 0
                 text: "No phone paired yet."
                 font: Theme.display(15, 450)
@@ -123,7 +123,7 @@ Popup {
                                 width: parent.width - 8
                                 spacing: 3
 
-                                Text {
+                                PlainText {
                                     width: parent.width
                                     text: row.modelData.name
                                     font: Theme.display(16, 650)
@@ -131,7 +131,7 @@ Popup {
                                     elide: Text.ElideRight
                                 }
 
-                                Text {
+                                PlainText {
                                     width: parent.width
                                     text: row.modelData.status
                                     font: Theme.mono(11)
@@ -149,7 +149,7 @@ Popup {
                             }
                         }
 
-                        Text {
+                        PlainText {
                             objectName: "unpair"
                             text: "Unpair"
                             font: Theme.display(14, 600)
@@ -166,7 +166,7 @@ Popup {
                 }
             }
 
-            Text {
+            PlainText {
                 Layout.fillWidth: true
                 text: "Scan the code with another phone to add it."
                 wrapMode: Text.WordWrap

@@ -26,14 +26,14 @@ Item {
 
         Item { width: 8; height: 1 }
 
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: "No Dorvo on your phone yet? "
             font: Theme.display(14, 450)
             color: Theme.muted
         }
 
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: "Get it on Google Play"
             font: Theme.display(14, 650)
@@ -79,14 +79,14 @@ Item {
         contentItem: Column {
             spacing: 12
 
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Get Dorvo for Android"
                 font: Theme.display(24, 800, 0, 85)
                 color: Theme.text
             }
 
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Point your phone camera here."
                 font: Theme.display(14, 400)
@@ -108,14 +108,14 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Then open Dorvo and scan the pairing code."
                 font: Theme.mono(11)
                 color: Theme.muted
             }
 
-            Text {
+            PlainText {
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: "Open Google Play in the browser"
                 font: Theme.display(14, 650)

@@ -46,7 +46,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: 10
 
-            Text {
+            PlainText {
                 text: "Landed"
                 font: Theme.display(30, 800, 0, 80)
                 color: Theme.text
@@ -63,7 +63,7 @@ Rectangle {
                 border.width: 1
                 border.color: Theme.line
 
-                Text {
+                PlainText {
                     id: chipText
                     anchors.centerIn: parent
                     text: panel.actions.landedCount
@@ -89,7 +89,7 @@ Rectangle {
             }
         }
 
-        Text {
+        PlainText {
             objectName: "inboxPath"
             Layout.fillWidth: true
             Layout.topMargin: 2
@@ -162,14 +162,14 @@ Rectangle {
                     width: parent.width
                     height: 74
 
-                    Text {
+                    PlainText {
                         text: "nothing yet"
                         font: Theme.mono(12)
                         color: Theme.faint
                     }
                 }
 
-                Text {
+                PlainText {
                     width: parent.width
                     text: "Drop files on this window to send them,\nor dorvo them from your phone."
                     font: Theme.display(14.5, 400)

@@ -74,7 +74,7 @@ Flickable {
                     }
                 }
 
-                Text {
+                PlainText {
                     anchors.centerIn: parent
                     text: stage.actions.mode.toUpperCase()
                     font: Theme.mono(11, 700, 2)
@@ -99,7 +99,7 @@ Flickable {
 
         Item { width: 1; height: 26 }
 
-        Text {
+        PlainText {
             objectName: "targetName"
             anchors.horizontalCenter: parent.horizontalCenter
             text: stage.actions.targetName
@@ -119,7 +119,7 @@ Flickable {
                 size: 8
             }
 
-            Text {
+            PlainText {
                 objectName: "statusLine"
                 anchors.verticalCenter: parent.verticalCenter
                 text: stage.actions.targetOnline ? "ONLINE · " + stage.actions.targetHost

@@ -16,7 +16,7 @@ Rectangle {
 
     Behavior on color { ColorAnimation { duration: 160 } }
 
-    Text {
+    PlainText {
         id: caption
         anchors.centerIn: parent
         text: chip.text

@@ -16,7 +16,7 @@ Item {
         anchors.margins: side.compact ? 10 : 28
         spacing: side.compact ? 6 : 12
 
-        Text {
+        PlainText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Pair a phone"
@@ -24,7 +24,7 @@ Item {
             color: Theme.text
         }
 
-        Text {
+        PlainText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: "Scan this, then this column becomes the phone."

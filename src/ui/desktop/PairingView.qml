@@ -39,7 +39,7 @@ Item {
                 color: Theme.lime
             }
 
-            Text {
+            PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: fact.text
                 font: Theme.display(13.5, 550)
@@ -107,7 +107,7 @@ Item {
                         color: Theme.text
                     }
 
-                    Text {
+                    PlainText {
                         Layout.topMargin: 24
                         Layout.fillWidth: true
                         Layout.maximumWidth: 420

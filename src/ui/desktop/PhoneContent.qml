@@ -15,7 +15,7 @@ Item {
     property color ink: Theme.text
     readonly property color secondary: Qt.colorEqual(ink, Theme.text) ? Theme.muted : ink
 
-    Text {
+    PlainText {
         visible: content.mode === "hover"
         anchors.centerIn: parent
         text: "LET\nGO"
@@ -38,7 +38,7 @@ Item {
             color: content.ink
         }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "LANDED"
             font: Theme.display(26, 800, 0, 78)
@@ -52,7 +52,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
 
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: content.mode === "receiving" ? "INCOMING" : "SENDING"
@@ -60,7 +60,7 @@ Item {
             color: content.secondary
         }
 
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: (content.hasTransfer ? Math.floor(content.progress * 100) : 0) + "%"
@@ -72,7 +72,7 @@ Item {
 
         Item { width: 1; height: 6 }
 
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: !content.hasTransfer ? ""
@@ -85,7 +85,7 @@ Item {
 
         Item { width: 1; height: 4 }
 
-        Text {
+        PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: content.hasTransfer ? content.currentName : ""
@@ -110,7 +110,7 @@ Item {
 
         Item { width: 1; height: 12 }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: "Phone is\nasleep"
@@ -122,7 +122,7 @@ Item {
 
         Item { width: 1; height: 8 }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: "open Dorvo on it"
             font: Theme.mono(11)
@@ -144,7 +144,7 @@ Item {
 
         Item { width: 1; height: 12 }
 
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             horizontalAlignment: Text.AlignHCenter
             text: "Drop files\nanywhere"

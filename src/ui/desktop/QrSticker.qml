@@ -77,7 +77,7 @@ Item {
                 dotColor: Theme.background
             }
 
-            Text {
+            PlainText {
                 objectName: "noNetwork"
                 visible: !sticker.hasNetwork
                 anchors.centerIn: code
@@ -93,14 +93,14 @@ Item {
                 width: sticker.size
                 height: scanMe.implicitHeight
 
-                Text {
+                PlainText {
                     id: scanMe
                     text: "SCAN ME"
                     font: Theme.mono(12, 800, 2)
                     color: Theme.background
                 }
 
-                Text {
+                PlainText {
                     anchors.right: parent.right
                     anchors.left: scanMe.right
                     anchors.leftMargin: 12
@@ -121,7 +121,7 @@ Item {
         y: card.height + 26
         spacing: 8
 
-        Text {
+        PlainText {
             objectName: "address"
             anchors.verticalCenter: parent.verticalCenter
             text: sticker.hasNetwork ? PairingInfo.ips[0] + " · " + PairingInfo.port : "Connect to Wi-Fi or Ethernet"

@@ -50,7 +50,7 @@ Rectangle {
             Layout.alignment: Qt.AlignVCenter
             spacing: 3
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: box.title
                 font: Theme.display(15, 650)
@@ -58,7 +58,7 @@ Rectangle {
                 elide: Text.ElideRight
             }
 
-            Text {
+            PlainText {
                 objectName: "caption"
                 width: parent.width
                 text: box.caption

@@ -72,7 +72,7 @@ Popup {
             RowLayout {
                 Layout.fillWidth: true
 
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     text: "Settings"
                     font: Theme.display(32, 800, 0, 80)
@@ -184,7 +184,7 @@ Popup {
                             color: Theme.lime
                         }
 
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: SettingsView.inboxPath
                             font: Theme.mono(12)
@@ -232,7 +232,7 @@ Popup {
                 Layout.bottomMargin: 4
                 spacing: 12
 
-                Text {
+                PlainText {
                     Layout.fillWidth: true
                     text: "this pc · " + SettingsView.deviceName
                     font: Theme.mono(11)

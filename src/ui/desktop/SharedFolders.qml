@@ -45,7 +45,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
 
-                Text {
+                PlainText {
                     width: parent.width
                     text: folderRow.title
                     font: Theme.display(15, 650)
@@ -53,7 +53,7 @@ ColumnLayout {
                     elide: Text.ElideRight
                 }
 
-                Text {
+                PlainText {
                     width: parent.width
                     text: folderRow.path
                     font: Theme.mono(10.5)
@@ -62,7 +62,7 @@ ColumnLayout {
                 }
             }
 
-            Text {
+            PlainText {
                 visible: !folderRow.removable
                 text: "ALWAYS FIRST"
                 font: Theme.mono(10, 700, 1.2)

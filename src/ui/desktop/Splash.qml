@@ -50,7 +50,7 @@ Item {
             }
         }
 
-        Text {
+        PlainText {
             visible: splash.starting
             anchors.horizontalCenter: parent.horizontalCenter
             text: "warming up \u00b7 first launch mints this device's key"
@@ -58,7 +58,7 @@ Item {
             color: Theme.muted
         }
 
-        Text {
+        PlainText {
             visible: !splash.starting
             anchors.horizontalCenter: parent.horizontalCenter
             width: Math.min(implicitWidth, splash.width - 64)

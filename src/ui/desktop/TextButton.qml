@@ -28,7 +28,7 @@ Item {
             color: button.color
         }
 
-        Text {
+        PlainText {
             anchors.verticalCenter: parent.verticalCenter
             text: button.label
             font: button.font

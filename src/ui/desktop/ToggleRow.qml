@@ -39,7 +39,7 @@ Item {
             Layout.alignment: Qt.AlignVCenter
             spacing: 3
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: row.title
                 font: Theme.display(17, 650)
@@ -47,7 +47,7 @@ Item {
                 elide: Text.ElideRight
             }
 
-            Text {
+            PlainText {
                 objectName: "description"
                 width: parent.width
                 text: row.description

@@ -50,7 +50,7 @@ Item {
                     radius: 7
                     color: banner.failed ? Theme.flame : Theme.lime
 
-                    Text {
+                    PlainText {
                         id: tag
                         anchors.centerIn: parent
                         text: banner.failed ? "OOPS" : "NEW"
@@ -63,7 +63,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 2
 
-                    Text {
+                    PlainText {
                         objectName: "bannerMessage"
                         width: parent.width
                         text: banner.busy || banner.failed ? Updater.status : "Dorvo " + Updater.version + " is out"
@@ -73,7 +73,7 @@ Item {
                         maximumLineCount: 1
                     }
 
-                    Text {
+                    PlainText {
                         width: parent.width
                         visible: !banner.busy && !banner.failed && Updater.firstNote !== ""
                         text: Updater.firstNote

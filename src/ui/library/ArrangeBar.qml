@@ -51,7 +51,7 @@ Item {
                         radius: 4
                         color: chip.modelData.color
                     }
-                    Text {
+                    PlainText {
                         text: chip.modelData.label + " " + chip.modelData.count
                         font: Theme.mono(11, 600)
                         color: chip.chosen ? Theme.background : Theme.text
@@ -84,7 +84,7 @@ Item {
                     name: bar.browser && bar.browser.ascending ? "arrow-up" : "arrow-down"
                     color: Theme.text
                 }
-                Text {
+                PlainText {
                     text: bar.browser ? bar.browser.sortLabel : ""
                     font: Theme.mono(11, 600)
                     color: Theme.text

@@ -33,7 +33,7 @@ Item {
             name: button.icon
             color: button.shown
         }
-        Text {
+        PlainText {
             anchors.horizontalCenter: parent.horizontalCenter
             text: button.label
             font: Theme.mono(10, 600)

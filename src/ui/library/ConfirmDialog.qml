@@ -52,7 +52,7 @@ Popup {
         anchors.fill: parent
         spacing: 14
 
-        Text {
+        PlainText {
             objectName: "confirmTitle"
             Layout.fillWidth: true
             text: dialog.title
@@ -61,7 +61,7 @@ Popup {
             color: Theme.text
         }
 
-        Text {
+        PlainText {
             objectName: "confirmText"
             Layout.fillWidth: true
             text: dialog.text

@@ -61,7 +61,7 @@ Item {
             text: "Recent"
         }
 
-        Text {
+        PlainText {
             visible: dock.recents.length === 0
             width: parent.width
             topPadding: 6
@@ -100,14 +100,14 @@ Item {
                     anchors.leftMargin: 10
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    Text {
+                    PlainText {
                         width: parent.width
                         text: folder.modelData.label
                         elide: Text.ElideRight
                         font: Theme.display(14, 600)
                         color: Theme.text
                     }
-                    Text {
+                    PlainText {
                         text: folder.modelData.device
                         font: Theme.mono(10)
                         color: Theme.muted
@@ -158,12 +158,12 @@ Item {
                 anchors.left: binIcon.right
                 anchors.leftMargin: 10
                 anchors.verticalCenter: parent.verticalCenter
-                Text {
+                PlainText {
                     text: Theme.words("Bin")
                     font: Theme.display(14, 600)
                     color: Theme.text
                 }
-                Text {
+                PlainText {
                     text: Theme.words("Recycle")
                     font: Theme.mono(10)
                     color: Theme.muted

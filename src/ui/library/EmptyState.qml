@@ -16,7 +16,7 @@ Item {
         width: Math.min(empty.width - 40, 360)
         spacing: 10
 
-        Text {
+        PlainText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: empty.title
@@ -25,7 +25,7 @@ Item {
             color: Theme.text
         }
 
-        Text {
+        PlainText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: empty.text

@@ -24,7 +24,7 @@ Rectangle {
         height: rowBox.height - 12
         radius: 10
         color: rowBox.cell.folder ? Theme.lime : Theme.kindColor(rowBox.cell.name)
-        Text {
+        PlainText {
             anchors.centerIn: parent
             width: parent.width - 8
             horizontalAlignment: Text.AlignHCenter
@@ -48,14 +48,14 @@ Rectangle {
         anchors.rightMargin: 14
         anchors.verticalCenter: parent.verticalCenter
         spacing: 3
-        Text {
+        PlainText {
             width: parent.width
             text: rowBox.cell.name
             elide: Text.ElideMiddle
             font: Theme.display(15, 600)
             color: Theme.text
         }
-        Text {
+        PlainText {
             width: parent.width
             text: rowBox.cell.location !== "" ? rowBox.cell.location : rowBox.cell.folder ? "Folder" : Theme.formatBytes(rowBox.cell.size)
             elide: Text.ElideRight

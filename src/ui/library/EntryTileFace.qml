@@ -73,7 +73,7 @@ Rectangle {
         }
     }
 
-    Text {
+    PlainText {
         anchors.top: face.bottom
         anchors.topMargin: 6
         x: 6

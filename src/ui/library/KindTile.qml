@@ -28,7 +28,7 @@ Item {
         color: Theme.lime
     }
 
-    Text {
+    PlainText {
         visible: !tile.folder
         x: tile.e * 0.1
         width: tile.width - 2 * tile.e * 0.1

@@ -327,7 +327,7 @@ Item {
                             name: pane.browser.local ? "computer" : "phone"
                             color: pane.active ? Theme.background : Theme.text
                         }
-                        Text {
+                        PlainText {
                             Layout.fillWidth: true
                             text: pane.browser.deviceName
                             elide: Text.ElideRight
@@ -351,7 +351,7 @@ Item {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 2
-                    Text {
+                    PlainText {
                         objectName: "paneTitle"
                         Layout.fillWidth: true
                         text: pane.browser.title
@@ -369,7 +369,7 @@ Item {
                             size: 6
                             online: pane.browser.live
                         }
-                        Text {
+                        PlainText {
                             objectName: "statusLine"
                             text: pane.browser.statusText
                             font: Theme.mono(11)
@@ -395,7 +395,7 @@ Item {
                             interval: 0
                             onTriggered: crumbList.positionViewAtEnd()
                         }
-                        delegate: Text {
+                        delegate: PlainText {
                             id: crumb
                             required property int index
                             required property string modelData
@@ -477,7 +477,7 @@ Item {
                 anchors.leftMargin: 16
                 anchors.rightMargin: 8
                 spacing: 10
-                Text {
+                PlainText {
                     objectName: "bannerText"
                     Layout.fillWidth: true
                     text: banner.inFolder ? (pane.carrySend ? "Send" : "Put") + " " + pane.carryCount + " here"
@@ -719,7 +719,7 @@ Item {
                     }
                 }
 
-                Text {
+                PlainText {
                     objectName: "resultsLine"
                     visible: pane.browser.hasResults && pane.browser.results.count > 0
                     Layout.leftMargin: 16
@@ -781,7 +781,7 @@ Item {
                     anchors.rightMargin: 8
                     spacing: 2
 
-                    Text {
+                    PlainText {
                         objectName: "selectionCount"
                         Layout.fillWidth: true
                         text: pane.browser.selectionCount

@@ -53,7 +53,7 @@ Popup {
         anchors.fill: parent
         spacing: 18
 
-        Text {
+        PlainText {
             objectName: "nameTitle"
             text: dialog.title
             font: Theme.display(22, 700)

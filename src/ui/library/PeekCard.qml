@@ -106,7 +106,7 @@ Item {
                 }
             }
 
-            Text {
+            PlainText {
                 width: parent.width
                 text: card.name
                 wrapMode: Text.WrapAtWordBoundaryOrAnywhere
@@ -116,7 +116,7 @@ Item {
                 color: Theme.text
             }
 
-            Text {
+            PlainText {
                 visible: card.pictureCard
                 text: card.folder ? "Folder" : Theme.extOf(card.name) + "  ·  " + Theme.formatBytes(card.entry.s)
                 font: Theme.mono(11)
@@ -129,13 +129,13 @@ Item {
                     id: fact
                     required property var modelData
                     width: content.width
-                    Text {
+                    PlainText {
                         width: 72
                         text: fact.modelData[0]
                         font: Theme.mono(11)
                         color: Theme.muted
                     }
-                    Text {
+                    PlainText {
                         width: content.width - 72
                         text: fact.modelData[1]
                         wrapMode: Text.WrapAtWordBoundaryOrAnywhere

@@ -35,7 +35,7 @@ Item {
         color: card.adding ? "transparent" : card.tint
         border.width: card.adding ? 1.5 : 0
         border.color: Qt.rgba(Theme.lime.r, Theme.lime.g, Theme.lime.b, 0.55)
-        Text {
+        PlainText {
             anchors.centerIn: parent
             text: card.adding ? "+" : card.mark
             font: Theme.display(card.adding ? 24 : 15, 800, 0, 75)
@@ -43,7 +43,7 @@ Item {
         }
     }
 
-    Text {
+    PlainText {
         anchors.left: tab.right
         anchors.leftMargin: 14
         anchors.right: remove.visible ? remove.left : parent.right
