@@ -89,6 +89,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-dialogs, \
 qml6-module-qtquick-shapes, qml6-module-qtqml, qml6-module-qtqml-models, \
 qml6-module-qtqml-workerscript, qml6-module-qt5compat-graphicaleffects, qml6-module-qt-labs-platform, \
+qml6-module-qt-labs-folderlistmodel, \
 qt6-qpa-plugins, qt6-wayland, qt6-image-formats-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 # The "Send to Phone" entry of Nautilus runs inside its Python extension host.

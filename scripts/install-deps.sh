@@ -12,9 +12,9 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts qml6-module-qtquick-controls
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qt5compat-graphicaleffects qml6-module-qttest
-  qml6-module-qt-labs-platform qml6-module-qtqml-models qml6-module-qtqml
+  qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel qml6-module-qtqml-models qml6-module-qtqml
   libqt6svg6 qt6-qpa-plugins qt6-wayland
-  qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev
+  qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev libglib2.0-dev
   dbus zbar-tools python3
   clang libclang-rt-dev
   dbus qt6-image-formats-plugins

@@ -65,7 +65,9 @@ def build(build_dir, scratch):
     # dpkg-shlibdeps found the libraries the program links, with their versions.
     for library in ("libc6 (>=", "libqt6core6 (>=", "libqt6quick6 (>=", "libssl3 (>=", "libqrencode4 (>="):
         check(library in fields, "Depends lacks " + library)
-    check("qml6-module-qtquick-controls" in fields, "Depends lacks the QML modules")
+    # The QML modules the screens load at run time; Qt's own file chooser needs the folder model.
+    for module in ("qml6-module-qtquick-controls", "qml6-module-qtquick-dialogs", "qml6-module-qt-labs-folderlistmodel"):
+        check(module in fields, "Depends lacks " + module)
     check("qt6-wayland" in fields, "Depends lacks the Wayland platform plugin")
 
     listing = subprocess.run(["dpkg-deb", "--fsys-tarfile", package(scratch)], check=True, capture_output=True).stdout

@@ -60,7 +60,9 @@ Item {
     }
 
     function choose() {
-        fileDialog.open()
+        const problem = Pickers.open(fileDialog)
+        if (problem !== "")
+            toast.show(problem)
     }
 
     function showDevices() {
@@ -258,6 +260,7 @@ Item {
 
     FileDialog {
         id: fileDialog
+        objectName: "fileDialog"
         title: "Choose files to send"
         fileMode: FileDialog.OpenFiles
         onAccepted: home.launch(fileDialog.selectedFiles, Qt.point(home.phoneCenter().x, home.phoneCenter().y + 330))

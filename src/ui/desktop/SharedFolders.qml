@@ -10,6 +10,8 @@ ColumnLayout {
 
     spacing: 8
 
+    property string pickerProblem: ""
+
     component FolderRow: Rectangle {
         id: folderRow
 
@@ -109,11 +111,24 @@ ColumnLayout {
         Layout.topMargin: 2
         label: "Add a folder"
         icon: "plus"
-        onClicked: picker.open()
+        onClicked: list.pickerProblem = Pickers.open(picker)
+    }
+
+    // Why the chooser did not open, until the next try.
+    Text {
+        objectName: "pickerProblem"
+        Layout.fillWidth: true
+        visible: list.pickerProblem !== ""
+        text: list.pickerProblem
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font: Theme.mono(11)
+        color: Theme.flame
     }
 
     FolderDialog {
         id: picker
+        objectName: "folderPicker"
         title: "Share a folder with your phone"
         onAccepted: Settings.addFolder(SettingsView.localPath(picker.selectedFolder))
     }

@@ -275,6 +275,7 @@ Item {
 
     FolderDialog {
         id: folderPicker
+        objectName: "folderPicker"
         title: "Choose a folder"
         onAccepted: pane.browser.addFolder(folderPicker.selectedFolder)
     }
@@ -597,7 +598,11 @@ Item {
                             width: placeColumn.width
                             adding: true
                             name: "Add a folder"
-                            onTapped: folderPicker.open()
+                            onTapped: {
+                                const problem = Pickers.open(folderPicker)
+                                if (problem !== "")
+                                    pane.toast(problem)
+                            }
                         }
                     }
                 }
