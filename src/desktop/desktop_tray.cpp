@@ -1,6 +1,7 @@
 #include "desktop_tray.h"
 
 #include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
 #include "assets.h"
 
@@ -9,7 +10,6 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-#include <stdexcept>
 
 namespace dorvo {
 namespace {
@@ -87,31 +87,93 @@ void DesktopTray::init()
 {
     if (_window)
         _window->installEventFilter(this);
+    _initialised = true;
+    _setUpIcon();
+    if (!_icon)
+        logLine(QStringLiteral("Dorvo: tray unavailable: this desktop has no notification area"));
+    _trayWatch.setInterval(trayWatch);
+    connect(&_trayWatch, &QTimer::timeout, this, &DesktopTray::_followTray);
+    _trayWatch.start();
+    Q_EMIT trayChanged();
+}
+
+bool DesktopTray::_trayAvailable() const
+{
+    return _actions.trayAvailable ? _actions.trayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void DesktopTray::_setUpIcon()
+{
+    if (_icon || !_trayAvailable())
+        return;
+    _icon = std::make_unique<QSystemTrayIcon>(QIcon(assetPath(QStringLiteral("tray/dorvo.ico"))));
+    _menu = std::make_unique<QMenu>();
+    const auto add = [this](const QString& key, const QString& label) {
+        connect(_menu->addAction(label), &QAction::triggered, this, [this, key] { onTrayMenuItemClick(key); });
+    };
+    add(QStringLiteral("show"), QStringLiteral("Open Dorvo"));
+    add(QStringLiteral("inbox"), QStringLiteral("Open received files"));
+    _menu->addSeparator()->setEnabled(false);
+    add(QStringLiteral("quit"), QStringLiteral("Quit Dorvo"));
+    _icon->setContextMenu(_menu.get()); // pops up on the right button, the window stays where it is
+    connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            show();
+    });
+    _tooltip.clear();
+    _refreshTooltip();
+    connect(&_controller, &Dorvo::changed, this, &DesktopTray::_refreshTooltip, Qt::UniqueConnection);
+    connect(_icon.get(), &QSystemTrayIcon::messageClicked, this, &DesktopTray::messageClicked);
+    _icon->show();
+}
+
+void DesktopTray::_dropIcon()
+{
+    _icon.reset();
+    _menu.reset();
+}
+
+void DesktopTray::_followTray()
+{
+    if (_quitting)
+        return;
+    const bool available = _trayAvailable();
+    if (available == bool(_icon))
+        return;
+    if (available) {
+        _setUpIcon();
+        logLine(QStringLiteral("Dorvo: the notification area appeared"));
+    } else {
+        _dropIcon();
+        logLine(QStringLiteral("Dorvo: tray unavailable: the notification area went away"));
+        // A window hidden to the tray would be out of reach now.
+        if (_window && !_window->isVisible())
+            _window->showMinimized();
+    }
+    Q_EMIT trayChanged();
+}
+
+void DesktopTray::_openInbox()
+{
     try {
-        if (!QSystemTrayIcon::isSystemTrayAvailable())
-            throw std::runtime_error("this desktop has no notification area");
-        _icon = std::make_unique<QSystemTrayIcon>(QIcon(assetPath(QStringLiteral("tray/dorvo.ico"))));
-        _menu = std::make_unique<QMenu>();
-        const auto add = [this](const QString& key, const QString& label) {
-            connect(_menu->addAction(label), &QAction::triggered, this, [this, key] { onTrayMenuItemClick(key); });
-        };
-        add(QStringLiteral("show"), QStringLiteral("Open Dorvo"));
-        add(QStringLiteral("inbox"), QStringLiteral("Open received files"));
-        _menu->addSeparator()->setEnabled(false);
-        add(QStringLiteral("quit"), QStringLiteral("Quit Dorvo"));
-        _icon->setContextMenu(_menu.get()); // pops up on the right button, the window stays where it is
-        connect(_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                show();
-        });
-        _refreshTooltip();
-        connect(&_controller, &Dorvo::changed, this, &DesktopTray::_refreshTooltip);
-        connect(_icon.get(), &QSystemTrayIcon::messageClicked, this, &DesktopTray::messageClicked);
-        _icon->show();
+        _actions.openInbox();
+    } catch (const DorvoException& refusal) {
+        showMessage(QStringLiteral("Dorvo"), refusal.message());
     } catch (const std::exception& error) {
-        _icon.reset();
-        _menu.reset();
-        logLine(QStringLiteral("Dorvo: tray unavailable: ") + QString::fromUtf8(error.what()));
+        logLine(QStringLiteral("Dorvo: could not open the inbox: ") + QString::fromUtf8(error.what()));
+        showMessage(QStringLiteral("Dorvo"), QStringLiteral("Could not open the folder"));
+    }
+}
+
+void DesktopTray::present(bool startHidden)
+{
+    if (!_window)
+        return;
+    if (!startHidden) {
+        _window->show();
+        _window->requestActivate();
+    } else if (trayMissing()) {
+        _window->showMinimized();
     }
 }
 
@@ -148,8 +210,8 @@ void DesktopTray::quit()
         return;
     _quitting = true;
     disconnect(&_controller, nullptr, this, nullptr);
-    _icon.reset();
-    _menu.reset();
+    _trayWatch.stop();
+    _dropIcon();
     if (_window) {
         _window->removeEventFilter(this);
         _window->hide(); // also when this runs inside the window's own close request
@@ -162,6 +224,11 @@ void DesktopTray::onWindowClose()
 {
     if (_quitting)
         return;
+    if (trayMissing()) {
+        if (_window)
+            _window->showMinimized();
+        return;
+    }
     if (_actions.closeToTray && _actions.closeToTray()) {
         if (_window)
             _window->hide();
@@ -175,7 +242,7 @@ void DesktopTray::onTrayMenuItemClick(const QString& key)
     if (key == QLatin1String("show"))
         show();
     else if (key == QLatin1String("inbox") && _actions.openInbox)
-        _actions.openInbox();
+        _openInbox();
     else if (key == QLatin1String("quit"))
         quit();
 }
@@ -184,7 +251,11 @@ bool DesktopTray::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == _window && event->type() == QEvent::Close) {
         event->ignore();
-        onWindowClose();
+        // Without a notification area the desktop's own close is the way out it offers.
+        if (trayMissing())
+            quit();
+        else
+            onWindowClose();
         return true;
     }
     return QObject::eventFilter(watched, event);

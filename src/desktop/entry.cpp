@@ -78,17 +78,18 @@ void tellOfLandings(QQuickView& view)
 
 void showScreens(QQuickView& view, const QUrl& root, bool startHidden, const std::optional<QString>& placementFile)
 {
-    // A window without its screens would be blank and could not even be closed.
-    if (!loadScreens(view, root)) {
-        QCoreApplication::exit(1);
-        return;
-    }
-
+    // Made before the screens, which follow whether the desktop has a notification area.
     tray = new DesktopTray(Dorvo::I(),
                            {[] { return DesktopSettings::I().closeToTray(); }, [] { Dorvo::I().openInbox(); }},
                            &view);
     DesktopTray::setInstance(tray);
     tray->setWindow(&view);
+
+    // A window without its screens would be blank and could not even be closed.
+    if (!loadScreens(view, root)) {
+        QCoreApplication::exit(1);
+        return;
+    }
     tellOfLandings(view);
 
     // The scene is built; the window is prepared and shown on the next turn of the loop, then the
@@ -97,11 +98,8 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden, const std
         &view,
         [&view, startHidden, placementFile] {
             prepareWindow(view, placementFile);
-            if (!startHidden) {
-                view.show();
-                view.requestActivate();
-            }
             tray->init();
+            tray->present(startHidden);
             Updater::I().start();
         },
         Qt::QueuedConnection);

@@ -1,9 +1,11 @@
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
+#include "desktop/desktop_tray.h"
 #include "desktop/more_apps.h"
 #include "desktop/updater.h"
 #include "support/feed_server.h"
 #include "support/package_signer.h"
+#include "support/pickers.h"
 #include "support/pixels.h"
 #include "support/screens.h"
 #include "ui/common/theme.h"
@@ -76,6 +78,12 @@ private Q_SLOTS:
         controller.ready = true;
         Q_EMIT controller.changed();
 
+        // The desktop's notification area comes and goes as `_trayThere` says.
+        _tray = std::make_unique<DesktopTray>(Dorvo::I(), DesktopTray::Actions{[] { return DesktopSettings::I().closeToTray(); },
+                                                                               nullptr, [this] { return _trayThere; }});
+        DesktopTray::setInstance(_tray.get());
+        _tray->init();
+
         QVERIFY(showRootView(_view));
         _dialog = _view.rootObject()->findChild<QObject*>(QStringLiteral("settingsDialog"));
         QVERIFY(_dialog);
@@ -133,6 +141,35 @@ private Q_SLOTS:
         QTRY_VERIFY(item("sharedFolders")->height() > 100);
     }
 
+    // Without a notification area both tray settings are dimmed, one line says why, and the
+    // close setting's words say what the × does there; once a tray appears they are live again.
+    void withoutANotificationArea()
+    {
+        const bool closeToTray = DesktopSettings::I().closeToTray();
+        auto* row = item("closeToTray");
+        const auto described = [row] {
+            return row->findChild<QQuickItem*>(QStringLiteral("description"))->property("text").toString();
+        };
+        QVERIFY(!item("noTrayNote")->isVisible());
+        _trayThere = false;
+        QTRY_VERIFY_WITH_TIMEOUT(item("noTrayNote")->isVisible(), 2 * DesktopTray::trayWatch.count());
+        QTRY_COMPARE(row->opacity(), 0.38);
+        QTRY_COMPARE(item("startHidden")->opacity(), 0.38);
+        QCOMPARE(described(), QStringLiteral("The × minimises Dorvo. Phones can still send to you."));
+        QCOMPARE(text("noTrayNote"), QStringLiteral("This desktop has no notification area, so Dorvo stays in the dock or task bar. "
+                                                    "Quit with Ctrl+Q or Quit Dorvo below."));
+        click(row);
+        QCOMPARE(DesktopSettings::I().closeToTray(), closeToTray);
+        QTest::qWait(300);
+        grab(QStringLiteral("settings-no-tray.png"));
+
+        _trayThere = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!item("noTrayNote")->isVisible(), 2 * DesktopTray::trayWatch.count());
+        QTRY_COMPARE(row->opacity(), 1.0);
+        QVERIFY(described().startsWith(QStringLiteral("The × ")));
+        QVERIFY(!described().contains(QStringLiteral("minimises")));
+    }
+
     void stopSharing()
     {
         const auto rows = itemsNamed(item("sharedFolders"), QStringLiteral("folderRow"));
@@ -144,6 +181,23 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(itemsNamed(*gone, QStringLiteral("stopSharing")).value(0), "clicked");
         QTRY_COMPARE(itemsNamed(item("sharedFolders"), QStringLiteral("folderRow")).size(), rows.size() - 1);
         QVERIFY(!DesktopSettings::I().folders().contains(_home.filePath(QStringLiteral("Gone"))));
+    }
+
+    // "Add a folder" opens the chooser over the window; the folder chosen there is shared.
+    void addAFolderThroughTheChooser()
+    {
+        QVERIFY(QDir(_home.path()).mkpath(QStringLiteral("Chosen/Trips")));
+        auto* chooser = item("sharedFolders")->findChild<QObject*>(QStringLiteral("folderPicker"));
+        QVERIFY(chooser);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(_home.filePath(QStringLiteral("Chosen"))));
+        scrollTo(item("addFolder"));
+        click(item("addFolder"));
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QTest::qWait(300);
+        grab(QStringLiteral("settings-folder-chooser.png"));
+        QVERIFY(chooseInChooser(_view, QStringLiteral("Trips")));
+        QTRY_VERIFY(DesktopSettings::I().folders().contains(_home.filePath(QStringLiteral("Chosen/Trips"))));
+        QVERIFY(!item("pickerProblem")->isVisible());
     }
 
     void updatePhases()
@@ -238,6 +292,14 @@ private Q_SLOTS:
         // The feed has no apps: only the closing card, filled.
         QCOMPARE(item("allApps")->property("name").toString(), QStringLiteral("See every Ostrel app"));
         QCOMPARE(item("allApps")->property("flat").toBool(), false);
+    }
+
+    // Ctrl+Q quits from anywhere in the window (last: the tray is quitting after it).
+    void controlQQuits()
+    {
+        QVERIFY(!_tray->quitting());
+        QTest::keyClick(&_view, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(_tray->quitting());
     }
 
 private:
@@ -336,6 +398,8 @@ private:
     }
 
     QTemporaryDir _home;
+    std::unique_ptr<DesktopTray> _tray;
+    bool _trayThere = true;
     QQuickView _view;
     QObject* _dialog = nullptr;
     std::unique_ptr<ScriptedHttpsServer> _feed;

@@ -102,33 +102,102 @@ private Q_SLOTS:
         QCOMPARE(trayTooltip(controller), QStringLiteral("Dorvo \u00b7 waiting for your phone"));
     }
 
-    void closingHidesOrQuitsBySetting_data()
+    // With a notification area the close request hides to it or quits by the setting. Without
+    // one the window's own × minimises (the window stays in the dock or task bar) whatever the
+    // setting, and a close that comes from the desktop (its window menu, Alt+F4) quits.
+    void closingHidesMinimisesOrQuits_data()
     {
+        QTest::addColumn<bool>("tray");
         QTest::addColumn<bool>("closeToTray");
-        QTest::newRow("close to tray") << true;
-        QTest::newRow("close quits") << false;
+        QTest::addColumn<bool>("fromDesktop");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("tray, close to tray, ×") << true << true << false << QStringLiteral("hidden");
+        QTest::newRow("tray, close to tray, desktop close") << true << true << true << QStringLiteral("hidden");
+        QTest::newRow("tray, close quits, ×") << true << false << false << QStringLiteral("quit");
+        QTest::newRow("tray, close quits, desktop close") << true << false << true << QStringLiteral("quit");
+        QTest::newRow("no tray, close to tray, ×") << false << true << false << QStringLiteral("minimised");
+        QTest::newRow("no tray, close quits, ×") << false << false << false << QStringLiteral("minimised");
+        QTest::newRow("no tray, desktop close") << false << true << true << QStringLiteral("quit");
     }
 
-    void closingHidesOrQuitsBySetting()
+    void closingHidesMinimisesOrQuits()
     {
+        QFETCH(bool, tray);
         QFETCH(bool, closeToTray);
+        QFETCH(bool, fromDesktop);
+        QFETCH(QString, outcome);
         QTemporaryDir home;
         Dorvo controller(configIn(home.path()));
-        DesktopTray tray(controller, {[closeToTray] { return closeToTray; }, nullptr});
+        DesktopTray desktopTray(controller, {[closeToTray] { return closeToTray; }, nullptr, [tray] { return tray; }});
         QWindow window;
-        tray.setWindow(&window);
-        tray.init(); // no notification area offscreen: logged, the window behaves the same
+        desktopTray.setWindow(&window);
+        desktopTray.init();
+        QCOMPARE(desktopTray.trayMissing(), !tray);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-        window.close();
-        QVERIFY(!window.isVisible());
-        QCOMPARE(tray.quitting(), !closeToTray);
+        if (fromDesktop)
+            window.close();
+        else
+            desktopTray.onWindowClose();
+        QCOMPARE(desktopTray.quitting(), outcome == QLatin1String("quit"));
+        QCOMPARE(window.isVisible(), outcome == QLatin1String("minimised"));
+        QCOMPARE(bool(window.windowStates() & Qt::WindowMinimized), outcome == QLatin1String("minimised"));
 
-        if (closeToTray) {
-            tray.show(); // what the tray icon's click and a second launch do
+        if (outcome != QLatin1String("quit")) {
+            desktopTray.show(); // what the tray icon's click and a second launch do
             QVERIFY(window.isVisible());
+            QVERIFY(!(window.windowStates() & Qt::WindowMinimized));
         }
+    }
+
+    // A start in the tray stays hidden only where there is a tray to come back from.
+    void startingHidden_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+
+    void startingHidden()
+    {
+        QFETCH(bool, tray);
+        QTemporaryDir home;
+        Dorvo controller(configIn(home.path()));
+        DesktopTray desktopTray(controller, {[] { return true; }, nullptr, [tray] { return tray; }});
+        QWindow window;
+        desktopTray.setWindow(&window);
+        desktopTray.init();
+        desktopTray.present(true);
+        QCOMPARE(window.isVisible(), !tray);
+        QCOMPARE(bool(window.windowStates() & Qt::WindowMinimized), !tray);
+    }
+
+    // A notification area that appears after the start gets the icon, and the × hides to it from
+    // then on; one that goes away brings a hidden window back, minimised.
+    void followsTheNotificationArea()
+    {
+        QTemporaryDir home;
+        Dorvo controller(configIn(home.path()));
+        bool available = false;
+        DesktopTray desktopTray(controller, {[] { return true; }, nullptr, [&available] { return available; }});
+        QSignalSpy changes(&desktopTray, &DesktopTray::trayChanged);
+        QWindow window;
+        desktopTray.setWindow(&window);
+        desktopTray.init();
+        window.show();
+        QVERIFY(desktopTray.trayMissing());
+
+        available = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!desktopTray.trayMissing(), 2 * DesktopTray::trayWatch.count());
+        QVERIFY(changes.size() >= 2);
+        desktopTray.onWindowClose();
+        QVERIFY(!window.isVisible());
+
+        available = false;
+        QTRY_VERIFY_WITH_TIMEOUT(desktopTray.trayMissing(), 2 * DesktopTray::trayWatch.count());
+        QVERIFY(window.isVisible());
+        QVERIFY(window.windowStates() & Qt::WindowMinimized);
     }
 
     void menuQuitsOnce()
@@ -136,7 +205,7 @@ private Q_SLOTS:
         QTemporaryDir home;
         Dorvo controller(configIn(home.path()));
         int inboxOpened = 0;
-        DesktopTray tray(controller, {[] { return true; }, [&inboxOpened] { ++inboxOpened; }});
+        DesktopTray tray(controller, {[] { return true; }, [&inboxOpened] { ++inboxOpened; }, [] { return false; }});
         QWindow window;
         tray.setWindow(&window);
         tray.init();

@@ -40,4 +40,11 @@ Rectangle {
     }
 
     ResizeFrame {}
+
+    // Quits from anywhere in the window; without a notification area it is one of the ways out.
+    Shortcut {
+        sequence: "Ctrl+Q"
+        context: Qt.ApplicationShortcut
+        onActivated: WindowActions.quit()
+    }
 }

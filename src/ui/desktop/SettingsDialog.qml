@@ -107,7 +107,7 @@ Popup {
                     title: "Start in the tray"
                     description: Theme.words("Skip the window and wait quietly next to the clock.")
                     value: Settings.startHidden
-                    action: Settings.startWithWindows ? (value => Settings.startHidden = value) : null
+                    action: Settings.startWithWindows && !WindowActions.trayMissing ? (value => Settings.startHidden = value) : null
                 }
             }
 
@@ -118,11 +118,25 @@ Popup {
                     objectName: "closeToTray"
                     Layout.fillWidth: true
                     title: "Keep running in the tray"
-                    description: Settings.closeToTray
+                    description: WindowActions.trayMissing
+                        ? "The × minimises Dorvo. Phones can still send to you."
+                        : Settings.closeToTray
                         ? "The × hides Dorvo. Phones can still send to you. Right-click the tray icon to quit."
                         : "The × quits Dorvo. Phones cannot send until you open it again."
                     value: Settings.closeToTray
-                    action: value => Settings.closeToTray = value
+                    action: WindowActions.trayMissing ? null : (value => Settings.closeToTray = value)
+                }
+
+                // Why the two tray settings are dimmed.
+                Text {
+                    objectName: "noTrayNote"
+                    Layout.fillWidth: true
+                    visible: WindowActions.trayMissing
+                    text: "This desktop has no notification area, so Dorvo stays in the dock or task bar. Quit with Ctrl+Q or Quit Dorvo below."
+                    font: Theme.mono(11)
+                    color: Theme.faint
+                    lineHeight: 1.3
+                    wrapMode: Text.WordWrap
                 }
             }
 
@@ -245,7 +259,7 @@ Popup {
                     label: "Quit Dorvo"
                     icon: "power"
                     filled: false
-                    action: () => SettingsView.quit()
+                    action: () => WindowActions.quit()
                 }
             }
         }

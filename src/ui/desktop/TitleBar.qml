@@ -112,7 +112,7 @@ Item {
         WindowButton {
             icon: "cross"
             danger: true
-            onClicked: bar.Window.window.close()
+            onClicked: WindowActions.close(bar.Window.window)
         }
     }
 }
