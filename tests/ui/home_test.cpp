@@ -6,6 +6,7 @@
 #include "core/transfers/send_sources.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/pickers.h"
 #include "support/screens.h"
 #include "support/settle.h"
 #include "ui/desktop/home_actions.h"
@@ -32,6 +33,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
+        // The desktop this test runs on: one application, for plain text, that marks when it
+        // ran; nothing opens folders or other types.
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS"})
+            qputenv(name, _desktop.filePath(QString::fromLatin1(name)).toUtf8());
+        writeDesktopFile(_desktop.filePath(QStringLiteral("XDG_DATA_HOME/applications/dorvo-test-opener.desktop")),
+                         "[Desktop Entry]\nType=Application\nName=Opener\nMimeType=text/plain;\nExec=/usr/bin/touch " +
+                             openedMark().toUtf8() + " %f\n");
+        writeDesktopFile(_desktop.filePath(QStringLiteral("XDG_CONFIG_HOME/mimeapps.list")),
+                         "[Default Applications]\ntext/plain=dorvo-test-opener.desktop\n");
         seedIdentity(_data.path());
         DesktopSettings::configureInstance(_data.path());
         Dorvo::configureInstance(testConfig(_data.path()));
@@ -240,6 +250,80 @@ private Q_SLOTS:
         grab(QStringLiteral("home-0-landed.png"));
     }
 
+    // A landed file opens in the application set for its type; where none is set, or nothing
+    // shows folders, the toast says what failed.
+    void openingLandedFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("button"); // "" for the ticket itself
+        QTest::addColumn<QString>("toast");  // "" when it opened
+        QTest::newRow("with its application") << QStringLiteral("notes.txt") << QByteArray("notes") << QString() << QString();
+        QTest::newRow("no application for its type")
+            << QStringLiteral("report.xyz") << QByteArray("\x00\x01\x02\x03", 4) << QString()
+            << QStringLiteral("No application is set to open .xyz files");
+        QTest::newRow("show in folder without a file manager")
+            << QStringLiteral("shown.txt") << QByteArray("shown") << QStringLiteral("Show in folder")
+            << QStringLiteral("Could not open the folder");
+    }
+
+    void openingLandedFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, button);
+        QFETCH(QString, toast);
+        QFile::remove(openedMark());
+        auto sending = _phone->controller().send(_phone->pc(), sourcesFromPaths({makeFile(name, contents)}));
+        QTRY_VERIFY_WITH_TIMEOUT(sending->state == TransferState::done, 30000);
+        QQuickItem* ticket = nullptr;
+        QTRY_VERIFY((ticket = landedTicket(name)));
+        QTest::qWait(700); // its entrance
+        QQuickItem* target = ticket;
+        if (!button.isEmpty()) {
+            QList<QQuickItem*> buttons{ticket};
+            for (qsizetype i = 0; i < buttons.size(); ++i)
+                buttons << buttons[i]->childItems();
+            const auto found = std::find_if(buttons.begin(), buttons.end(), [&button](QQuickItem* item) {
+                return item->property("tip").toString() == button && item->isVisible();
+            });
+            QVERIFY(found != buttons.end());
+            target = *found;
+        }
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, target->mapToScene(target->boundingRect().center()).toPoint());
+        auto* bar = home()->findChild<QQuickItem*>(QStringLiteral("toast"));
+        if (toast.isEmpty()) {
+            QTRY_VERIFY(QFile::exists(openedMark()));
+            QVERIFY(!bar->isVisible() || bar->property("text").toString().isEmpty());
+            return;
+        }
+        QTRY_COMPARE(bar->property("text").toString(), toast);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(!QFile::exists(openedMark()));
+        QTest::qWait(300);
+        grab(QStringLiteral("home-open-failed-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+    }
+
+    // "Choose files" opens the chooser over the window; what is chosen there flies and is sent.
+    void chooseFilesThroughTheChooser()
+    {
+        const auto paths = makeFiles({"chosen.pdf"});
+        auto* chooser = home()->findChild<QObject*>(QStringLiteral("fileDialog"));
+        QVERIFY(chooser);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(paths.front()).absolutePath()));
+        const auto sentBefore = Dorvo::I().transfers().size();
+        auto* choose = home()->findChild<QQuickItem*>(QStringLiteral("chooseFiles"));
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, choose->mapToScene(choose->boundingRect().center()).toPoint());
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QTest::qWait(300);
+        grab(QStringLiteral("home-file-chooser.png"));
+        QVERIFY(chooseInChooser(_view, QStringLiteral("chosen.pdf")));
+        QTRY_VERIFY(!chooser->property("visible").toBool());
+        QTRY_COMPARE(Dorvo::I().transfers().size(), sentBefore + 1);
+        QCOMPARE(Dorvo::I().transfers().front()->shownFile(), QStringLiteral("chosen.pdf"));
+        QTRY_COMPARE(Dorvo::I().transfers().front()->state, TransferState::done);
+    }
+
     // Leaving the home screen while tickets are still flying: the files are sent all the same.
     void aLaunchCutShortIsStillSent()
     {
@@ -306,6 +390,29 @@ private:
     // Drops the files on the window at `at` as a file manager does.
     void drop(const QStringList& paths, QPoint at) { dropFiles(_view, paths, at); }
 
+    QString openedMark() const { return _desktop.filePath(QStringLiteral("opened")); }
+
+    static void writeDesktopFile(const QString& path, const QByteArray& contents)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+            qFatal("could not write %s", qPrintable(path));
+    }
+
+    // The landed ticket of that file in the panel, or null.
+    QQuickItem* landedTicket(const QString& name) const
+    {
+        QList<QQuickItem*> items{home()};
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            auto* item = items[i];
+            if (item->property("fileName").toString() == name && item->property("actions").isValid() && item->isVisible())
+                return item;
+            items << item->childItems();
+        }
+        return nullptr;
+    }
+
     QString makeFile(const QString& name, const QByteArray& contents)
     {
         const auto path = _files.filePath(name);
@@ -339,6 +446,7 @@ private:
         QVERIFY2(image.save(QStringLiteral(GRABS_DIR "/") + fileName), qPrintable(fileName));
     }
 
+    QTemporaryDir _desktop;
     QTemporaryDir _data;
     QTemporaryDir _files;
     std::unique_ptr<FakePhone> _phone;

@@ -1,6 +1,7 @@
 #include "core/files/library.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/open_refusal.h"
 #include "core/base/worker.h"
 #include "core/controller/dorvo.h"
 #include "core/files/path_rules.h"
@@ -203,7 +204,7 @@ QCoro::Task<std::optional<QString>> Library::materialize(RemoteEntry entry) cons
 QCoro::Task<> Library::open(RemoteEntry entry) const
 {
     if (const auto path = co_await materialize(std::move(entry)))
-        platform::openFile(path->toStdString());
+        openOrRefuse([&path] { platform::openFile(path->toStdString()); });
 }
 
 QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> items, Library target, QString root,

@@ -3,6 +3,7 @@
 #include "core/base/deferred_save.h"
 #include "core/base/dorvo_exception.h"
 #include "core/base/json_fields.h"
+#include "core/base/open_refusal.h"
 #include "core/base/save_file.h"
 #include "core/transfers/inbox.h"
 #include "platform/platform.h"
@@ -90,12 +91,12 @@ void LandedList::openInbox() const
 {
     if (!_inbox)
         throw DorvoException(QStringLiteral("The inbox is not ready yet"));
-    platform::openFolder(_inbox->dir().toStdString());
+    openOrRefuse([this] { platform::openFolder(_inbox->dir().toStdString()); });
 }
 
 void LandedList::reveal(const QString& path)
 {
-    platform::reveal(path.toStdString());
+    openOrRefuse([&path] { platform::reveal(path.toStdString()); });
 }
 
 } // namespace dorvo

@@ -38,7 +38,8 @@ public:
     void add(const Files& files);
     void clear();
     // Shows the inbox folder, or a landed file selected in its folder, in the file manager.
-    // Throws when the file manager cannot be started; openInbox throws DorvoException before start.
+    // Throws DorvoException in the words for the person when no file manager can show it, and
+    // from openInbox before the inbox is ready.
     void openInbox() const;
     static void reveal(const QString& path);
 

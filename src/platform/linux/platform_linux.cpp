@@ -1,12 +1,15 @@
 #include "platform/platform.h"
+#include "platform/open_failure.h"
 #include "platform/program_files.h"
 
 #include "core/base/log.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -32,6 +36,8 @@
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <gio/gio.h>
 
 namespace dorvo::platform {
 namespace {
@@ -128,24 +134,83 @@ bool disabledEntry(const QByteArray& contents)
     return false;
 }
 
-// Opens a local file's URL with the desktop's default handler.
-void openWithDefaultHandler(const QString& path)
+// The last component of a path.
+std::string nameOf(const std::string& path)
 {
-    if (!QProcess::startDetached(QStringLiteral("xdg-open"), {QUrl::fromLocalFile(path).toString()}))
-        throw std::runtime_error("could not start xdg-open");
+    return std::filesystem::path(path).filename().string();
 }
 
-// Asks the file manager over D-Bus; when none answers, the folder opens in the default handler.
+// "No application is set to open .xyz files", or "… to open NAME" for a name without an extension.
+std::string noApplicationWords(const std::string& path)
+{
+    const auto name = nameOf(path);
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return "No application is set to open " + name;
+    std::string extension = name.substr(dot);
+    for (auto& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return "No application is set to open " + extension + " files";
+}
+
+// Starts the application the desktop associates with the type of what is at `path` (GIO reads
+// the desktop's associations and launches the program). Throws OpenFailure with `failure` when
+// there is none or it cannot be started; `failure` empty means "no application" words.
+void launchDefault(const std::string& path, const std::string& failure = {})
+{
+    if (!std::filesystem::exists(path))
+        throw OpenFailure(nameOf(path) + " is no longer there");
+    GFile* file = g_file_new_for_path(path.c_str());
+    GError* error = nullptr;
+    GAppInfo* app = g_file_query_default_handler(file, nullptr, &error);
+    std::string reason;
+    const bool found = app != nullptr;
+    bool launched = false;
+    if (found) {
+        GList files{file, nullptr, nullptr};
+        launched = g_app_info_launch(app, &files, nullptr, &error);
+        g_object_unref(app);
+    }
+    if (error) {
+        reason = error->message;
+        g_error_free(error);
+    }
+    g_object_unref(file);
+    if (launched)
+        return;
+    logLine(QStringLiteral("Dorvo: could not open %1: %2").arg(QString::fromStdString(path), QString::fromStdString(reason)));
+    if (!failure.empty())
+        throw OpenFailure(failure);
+    throw OpenFailure(found ? "Could not open " + nameOf(path) : noApplicationWords(path));
+}
+
+constexpr auto fileManagerService = "org.freedesktop.FileManager1";
+
+// Whether a file manager answers on the session bus, running or started on demand. Asks the bus
+// itself, which answers at once.
+bool fileManagerOnBus(const QDBusConnection& bus)
+{
+    const auto* names = bus.interface();
+    if (!names)
+        return false;
+    const auto service = QString::fromLatin1(fileManagerService);
+    if (names->isServiceRegistered(service).value())
+        return true;
+    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    return activatable.isValid() && activatable.value().contains(service);
+}
+
+// Asks the file manager over D-Bus; without one, the folder opens in the default application.
 void askFileManager(const QString& method, const QString& path, const QString& fallbackFolder)
 {
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        openWithDefaultHandler(fallbackFolder);
+    if (!bus.isConnected() || !fileManagerOnBus(bus)) {
+        launchDefault(fallbackFolder.toStdString(), "Could not open the folder");
         return;
     }
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+    auto call = QDBusMessage::createMethodCall(QString::fromLatin1(fileManagerService),
                                                QStringLiteral("/org/freedesktop/FileManager1"),
-                                               QStringLiteral("org.freedesktop.FileManager1"), method);
+                                               QString::fromLatin1(fileManagerService), method);
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, fallbackFolder] {
@@ -153,7 +218,7 @@ void askFileManager(const QString& method, const QString& path, const QString& f
         if (!watcher->isError())
             return;
         try {
-            openWithDefaultHandler(fallbackFolder);
+            launchDefault(fallbackFolder.toStdString(), "Could not open the folder");
         } catch (const std::exception& error) {
             logLine(QStringLiteral("Dorvo: could not open the file manager: ") + QString::fromStdString(error.what()));
         }
@@ -296,7 +361,7 @@ void openFile(const std::string& path)
     if (info.isFile() && opensAsProgramOnLinux(path, types, info.isExecutable()))
         reveal(path);
     else
-        openWithDefaultHandler(file);
+        launchDefault(path);
 }
 
 void markFromAnotherDevice(const std::string&)

@@ -1,6 +1,7 @@
 #include <winsock2.h> // before anything that includes windows.h
 
 #include "platform/platform.h"
+#include "platform/open_failure.h"
 #include "platform/program_files.h"
 #include "platform/windows/text.h"
 #include "platform/windows/win_errors.h"
@@ -282,12 +283,20 @@ void setAutostart(bool enable)
 
 void openFolder(const std::string& path)
 {
-    startExplorer(L"\"" + windowsPath(path) + L"\"");
+    try {
+        startExplorer(L"\"" + windowsPath(path) + L"\"");
+    } catch (const std::runtime_error&) {
+        throw OpenFailure("Could not open the folder");
+    }
 }
 
 void reveal(const std::string& path)
 {
-    startExplorer(L"/select,\"" + windowsPath(path) + L"\"");
+    try {
+        startExplorer(L"/select,\"" + windowsPath(path) + L"\"");
+    } catch (const std::runtime_error&) {
+        throw OpenFailure("Could not open the folder");
+    }
 }
 
 void openFile(const std::string& path)
@@ -297,8 +306,13 @@ void openFile(const std::string& path)
         return;
     }
     // Explorer given a path as its only argument opens a file with the associated program as it
-    // opens a folder.
-    openFolder(path);
+    // opens a folder, and asks the person which program to use when none is associated.
+    try {
+        startExplorer(L"\"" + windowsPath(path) + L"\"");
+    } catch (const std::runtime_error&) {
+        const auto slash = path.find_last_of("\\/");
+        throw OpenFailure("Could not open " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+    }
 }
 
 void markFromAnotherDevice(const std::string& path)

@@ -209,9 +209,21 @@ Popup {
                         TextButton {
                             objectName: "openInbox"
                             label: "Open"
-                            onClicked: SettingsView.openInbox()
+                            onClicked: inboxProblem.text = SettingsView.openInbox()
                         }
                     }
+                }
+
+                // Why the folder did not open, until the next try.
+                Text {
+                    id: inboxProblem
+                    objectName: "inboxProblem"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: Theme.mono(11)
+                    color: Theme.flame
                 }
             }
 

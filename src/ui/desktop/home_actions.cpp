@@ -8,6 +8,7 @@
 
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
+#include "core/base/open_refusal.h"
 #include "core/controller/dorvo.h"
 #include "core/transfers/send_sources.h"
 #include "platform/platform.h"
@@ -294,7 +295,7 @@ void HomeActions::reveal(const QString& path)
 
 void HomeActions::openFile(const QString& path)
 {
-    _tryOrTell([&] { platform::openFile(path.toStdString()); });
+    _tryOrTell([&] { openOrRefuse([&path] { platform::openFile(path.toStdString()); }); });
 }
 
 void HomeActions::_onEvent(const DorvoEventPtr& event)

@@ -1,11 +1,10 @@
 #include "settings_view.h"
 
+#include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
-#include "desktop/desktop_tray.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,21 +60,17 @@ QString SettingsView::localPath(const QUrl& url)
     return QDir::toNativeSeparators(url.toLocalFile());
 }
 
-void SettingsView::openInbox()
+QString SettingsView::openInbox()
 {
     try {
         Dorvo::I().openInbox();
+        return {};
+    } catch (const DorvoException& refusal) {
+        return refusal.message();
     } catch (const std::exception& error) {
         logLine(QStringLiteral("Dorvo: could not open the inbox: ") + QString::fromUtf8(error.what()));
+        return QStringLiteral("Could not open the folder");
     }
-}
-
-void SettingsView::quit()
-{
-    if (DesktopTray::made())
-        DesktopTray::I().quit();
-    else
-        QCoreApplication::quit();
 }
 
 } // namespace dorvo

@@ -33,9 +33,8 @@ public:
     // The local path of a folder the picker chose.
     Q_INVOKABLE static QString localPath(const QUrl& url);
 
-    Q_INVOKABLE void openInbox();
-    // Ends the program through the tray.
-    Q_INVOKABLE void quit();
+    // Shows the inbox folder in the file manager; "" when it did, else why it could not.
+    Q_INVOKABLE QString openInbox();
 
 Q_SIGNALS:
     void changed();
