@@ -196,6 +196,8 @@ private Q_SLOTS:
         QTest::qWait(300); // the entrance of the dialog and its rows
         const auto titleBarForm = grab(QStringLiteral("devices-titlebar.png"));
         QVERIFY(pixelsLike(titleBarForm, palette::flame) > 50); // the two "Unpair" buttons
+        // The chosen phone, the first while none was picked, is marked as such, and only it.
+        QCOMPARE(chosenRows(dialogContent()), QStringList{Dorvo::I().sortedPeers().front()->id});
 
         QQuickView home;
         auto* root = showSheet(home, "import QtQuick\nimport Dorvo\n"
@@ -209,19 +211,39 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTest::qWait(300);
         home.grabWindow().save(QStringLiteral(GRABS_DIR "/devices-home.png"));
+        QCOMPARE(chosenRows(home.contentItem()), QStringList{_secondPhone.me().id});
     }
 
-    // Unpairing tells the phone; once no phone is left the dialog closes and the full pairing
-    // view is back.
+    // Unpairing asks first; "Keep it" keeps the phone. Once asked and confirmed it tells the
+    // phone; once no phone is left the dialog closes and the full pairing view is back.
     void unpairingTheLastPhoneClosesTheDialog()
     {
         auto* dialog = devicesDialog();
+        bool kept = false;
         for (auto* phone : {&_secondPhone, &_phone}) {
             QVERIFY(dialog->property("opened").toBool());
             auto* unpair = unpairButtonOf(phone->me().id);
             QVERIFY(unpair);
             QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(unpair));
-            QVERIFY(!Dorvo::I().peerBook().find(phone->me().id));
+            QQuickItem* confirm = nullptr;
+            QTRY_VERIFY((confirm = shownItem(_view.contentItem(), QStringLiteral("confirmTitle"))));
+            QCOMPARE(confirm->property("text").toString(), QStringLiteral("Unpair %1?").arg(phone->me().name));
+            QCOMPARE(shownItem(_view.contentItem(), QStringLiteral("confirmText"))->property("text").toString(),
+                     QStringLiteral("%1 and this PC will forget each other. To send files between them again, scan a new "
+                                    "pairing code with the phone.").arg(phone->me().name));
+            QVERIFY(Dorvo::I().peerBook().find(phone->me().id)); // not before the answer
+            if (!kept) {
+                QTest::qWait(300);
+                grab(QStringLiteral("devices-unpair-confirm.png"));
+                QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(shownItem(_view.contentItem(), QStringLiteral("confirmKeep"))));
+                QTRY_VERIFY(!shownItem(_view.contentItem(), QStringLiteral("confirmTitle")));
+                QVERIFY(Dorvo::I().peerBook().find(phone->me().id));
+                kept = true;
+                QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(unpairButtonOf(phone->me().id)));
+                QTRY_VERIFY(shownItem(_view.contentItem(), QStringLiteral("confirmYes")));
+            }
+            QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(shownItem(_view.contentItem(), QStringLiteral("confirmYes"))));
+            QTRY_VERIFY(!Dorvo::I().peerBook().find(phone->me().id));
             QTRY_COMPARE(phone->receivedCount("POST /v1/unpair"), 1);
         }
         QTRY_VERIFY(!dialog->property("visible").toBool());
@@ -318,6 +340,18 @@ private:
         QVERIFY(button);
         QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(button));
         QTRY_VERIFY(devicesDialog()->property("opened").toBool());
+    }
+
+    // The peer ids of the rows that show the chosen mark.
+    static QStringList chosenRows(QQuickItem* under)
+    {
+        QStringList chosen;
+        for (auto* row : itemsNamed(under, QStringLiteral("phoneRow"))) {
+            const auto marks = itemsNamed(row, QStringLiteral("chosenMark"));
+            if (!marks.isEmpty() && marks.front()->isVisible())
+                chosen << row->property("modelData").toMap().value(QStringLiteral("peerId")).toString();
+        }
+        return chosen;
     }
 
     int rowsShown() const { return int(itemsNamed(dialogContent(), QStringLiteral("phoneRow")).size()); }

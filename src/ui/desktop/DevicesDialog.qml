@@ -46,10 +46,26 @@ Popup {
             ShownPeer.peerId = peerId
     }
 
+    // Unpairing costs the phone a new scan of the code: asked first.
+    function askUnpair(peerId, name) {
+        confirm.ask("Unpair",
+                    name + " and this PC will forget each other. To send files between them again, scan a new pairing code with the phone.",
+                    "Unpair " + name + "?",
+                    yes => {
+                        if (yes)
+                            dialog.unpair(peerId)
+                    })
+    }
+
     function unpair(peerId) {
         DeviceRows.unpair(peerId)
         if (DeviceRows.rows.length === 0)
             close()
+    }
+
+    ConfirmDialog {
+        id: confirm
+        objectName: "unpairConfirm"
     }
 
     RowLayout {
@@ -88,8 +104,8 @@ Popup {
                     implicitHeight: 66
                     radius: 18
                     color: isChosen ? Theme.raised : "transparent"
-                    border.width: 1
-                    border.color: Theme.line
+                    border.width: isChosen ? 1.5 : 1
+                    border.color: isChosen ? Theme.lime : Theme.line
 
                     RowLayout {
                         anchors.fill: parent
@@ -145,21 +161,67 @@ Popup {
                                 objectName: "choose"
                                 anchors.fill: parent
                                 cursorShape: Qt.PointingHandCursor
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: row.modelData.name
+                                Accessible.checkable: true
+                                Accessible.checked: row.isChosen
+                                Accessible.onPressAction: dialog.choose(row.modelData.peerId)
+                                Keys.onReturnPressed: dialog.choose(row.modelData.peerId)
+                                Keys.onEnterPressed: dialog.choose(row.modelData.peerId)
+                                Keys.onSpacePressed: dialog.choose(row.modelData.peerId)
                                 onClicked: dialog.choose(row.modelData.peerId)
                             }
                         }
 
+                        // The chosen phone says so, not by its fill alone.
+                        Rectangle {
+                            objectName: "chosenMark"
+                            visible: row.isChosen
+                            implicitWidth: chosenText.implicitWidth + 16
+                            implicitHeight: 22
+                            radius: 11
+                            color: Theme.lime
+
+                            PlainText {
+                                id: chosenText
+                                anchors.centerIn: parent
+                                text: "CHOSEN"
+                                font: Theme.mono(10, 700, 1.2)
+                                color: Theme.background
+                            }
+                        }
+
                         PlainText {
+                            id: unpairButton
                             objectName: "unpair"
                             text: "Unpair"
                             font: Theme.display(14, 600)
                             color: Theme.flame
+                            activeFocusOnTab: true
+                            Accessible.role: Accessible.Button
+                            Accessible.name: "Unpair " + row.modelData.name
+                            Accessible.onPressAction: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
+                            Keys.onReturnPressed: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
+                            Keys.onEnterPressed: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
+                            Keys.onSpacePressed: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
+
+                            // The focus ring.
+                            Rectangle {
+                                anchors.fill: parent
+                                anchors.margins: -5
+                                radius: 8
+                                color: "transparent"
+                                border.width: 1.5
+                                border.color: Theme.flame
+                                visible: unpairButton.activeFocus
+                            }
 
                             MouseArea {
                                 anchors.fill: parent
                                 anchors.margins: -8
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: dialog.unpair(row.modelData.peerId)
+                                onClicked: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
                             }
                         }
                     }

@@ -56,6 +56,7 @@ Popup {
             objectName: "confirmTitle"
             Layout.fillWidth: true
             text: dialog.title
+            textFormat: Text.PlainText // names from outside
             wrapMode: Text.Wrap
             font: Theme.display(22, 700)
             color: Theme.text
@@ -65,6 +66,7 @@ Popup {
             objectName: "confirmText"
             Layout.fillWidth: true
             text: dialog.text
+            textFormat: Text.PlainText // names from outside
             wrapMode: Text.Wrap
             font: Theme.display(15, 400)
             color: Theme.muted
