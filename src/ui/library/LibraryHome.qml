@@ -28,6 +28,25 @@ Item {
         home.dockOpen = false
     }
 
+    // What cannot be restored from a bin afterwards is asked for first, as the action bar's
+    // Delete asks.
+    function dropOnBin(payload) {
+        const words = home.library.binConfirmation(payload.source, payload.items)
+        if (!words) {
+            home.library.dropBin(payload.source, payload.items)
+            return
+        }
+        binConfirm.ask(words.button, words.text, words.title, yes => {
+            if (yes)
+                home.library.dropBin(payload.source, payload.items)
+        })
+    }
+
+    ConfirmDialog {
+        id: binConfirm
+        objectName: "binConfirm"
+    }
+
     function columnCentre(i) {
         const column = columns.itemAt(i)
         return column ? column.mapToItem(stage, column.width / 2, column.height / 2) : null
@@ -166,7 +185,7 @@ Item {
             at: home.dockAt
             accepts: (index, payload) => home.library.recentAccepts(index, payload.source, payload.items)
             onDroppedOnRecent: (index, payload) => home.library.dropRecent(index, payload.source, payload.items)
-            onDroppedOnBin: payload => home.library.dropBin(payload.source, payload.items)
+            onDroppedOnBin: payload => home.dropOnBin(payload)
         }
 
         Item {

@@ -1,5 +1,6 @@
 #include "library_home_state.h"
 
+#include "delete_words.h"
 #include "entry_values.h"
 #include "failure_text.h"
 #include "follow_task.h"
@@ -185,6 +186,15 @@ void LibraryHomeState::dropRecent(int index, const QString& source, const QVaria
     const bool send = recent.device != source;
     const QString done = (send ? QStringLiteral("Sending to ") : QStringLiteral("Moved to ")) + recent.label;
     _deliver(source, entriesFromVariant(items), recent.device, recent.root, recent.path, recent.label, false, send, done);
+}
+
+QVariant LibraryHomeState::binConfirmation(const QString& source, const QVariantList& items) const
+{
+    const auto library = _library(source);
+    const auto entries = entriesFromVariant(items);
+    if (!library || entries.empty() || library->recycles())
+        return {};
+    return deleteWords(entries, false, library->isLocal(), _deviceName(source));
 }
 
 void LibraryHomeState::dropBin(const QString& source, const QVariantList& items)

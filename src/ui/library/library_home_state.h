@@ -78,7 +78,11 @@ public:
     // Whether the recent folder at `index` would take a drag of these items.
     Q_INVOKABLE bool recentAccepts(int index, const QString& source, const QVariantList& items) const;
     Q_INVOKABLE void dropRecent(int index, const QString& source, const QVariantList& items);
-    // To the bin of the source's device at once, without asking.
+    // What a drop of these items on the bin asks first: the words of the delete confirmation
+    // (see deleteWords) when the source's device keeps no bin to restore them from, else none
+    // (undefined): those go to the bin without asking.
+    Q_INVOKABLE QVariant binConfirmation(const QString& source, const QVariantList& items) const;
+    // To the bin of the source's device, or deleted where it has none.
     Q_INVOKABLE void dropBin(const QString& source, const QVariantList& items);
     // Stops every gathering under way: those sends send nothing.
     Q_INVOKABLE void stopGathering();

@@ -2,12 +2,12 @@
 
 #include "pane_state.h"
 
+#include "delete_words.h"
 #include "dropped_files.h"
 #include "entry_values.h"
 #include "failure_text.h"
 #include "follow_task.h"
 
-#include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
 #include "core/files/shared_roots.h"
 #include "ui/common/dropped_paths.h"
@@ -129,26 +129,7 @@ bool LibraryPaneState::alreadyThere(const QVariantList& items, const QString& ro
 
 QVariant LibraryPaneState::deleteWording(const QVariantList& items) const
 {
-    const auto entries = entriesFromVariant(items);
-    const bool one = entries.size() == 1;
-    const QString what = one ? entries.front().name : QString::number(entries.size()) + QStringLiteral(" items");
-    if (recycles()) {
-        // This PC's bin has the system's word for it; a Windows phone's is its Recycle Bin.
-        const QString bin = local() ? localWords("Recycle Bin") : QStringLiteral("Recycle Bin");
-        return QVariantMap{
-            {QStringLiteral("title"), QStringLiteral("Move to the %1?").arg(bin)},
-            {QStringLiteral("text"), QStringLiteral("%1 will go to the %2 on %3. You can restore %4 from there.")
-                                         .arg(what, bin, deviceName(), one ? QStringLiteral("it") : QStringLiteral("them"))},
-            {QStringLiteral("button"), QStringLiteral("Move to %1").arg(bin)},
-            {QStringLiteral("done"), QStringLiteral("Moved to the %1").arg(bin)},
-        };
-    }
-    return QVariantMap{
-        {QStringLiteral("title"), one ? QStringLiteral("Delete this?") : QStringLiteral("Delete these?")},
-        {QStringLiteral("text"), QStringLiteral("%1 will be deleted from %2.").arg(what, deviceName())},
-        {QStringLiteral("button"), QStringLiteral("Delete")},
-        {QStringLiteral("done"), QStringLiteral("Deleted")},
-    };
+    return deleteWords(entriesFromVariant(items), recycles(), local(), deviceName());
 }
 
 void LibraryPaneState::deleteItems(const QVariantList& items)
