@@ -128,7 +128,7 @@ Popup {
                 }
 
                 // Why the two tray settings are dimmed.
-                Text {
+                PlainText {
                     objectName: "noTrayNote"
                     Layout.fillWidth: true
                     visible: WindowActions.trayMissing
@@ -215,12 +215,11 @@ Popup {
                 }
 
                 // Why the folder did not open, until the next try.
-                Text {
+                PlainText {
                     id: inboxProblem
                     objectName: "inboxProblem"
                     Layout.fillWidth: true
                     visible: text !== ""
-                    textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: Theme.mono(11)
                     color: Theme.flame

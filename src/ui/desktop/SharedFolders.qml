@@ -115,12 +115,11 @@ ColumnLayout {
     }
 
     // Why the chooser did not open, until the next try.
-    Text {
+    PlainText {
         objectName: "pickerProblem"
         Layout.fillWidth: true
         visible: list.pickerProblem !== ""
         text: list.pickerProblem
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font: Theme.mono(11)
         color: Theme.flame
