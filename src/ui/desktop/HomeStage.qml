@@ -139,7 +139,7 @@ Flickable {
             visible: stage.actions.gathering
             height: visible ? implicitHeight : 0
 
-            Text {
+            PlainText {
                 objectName: "gatheringText"
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Gathering files… " + stage.actions.gatheredCount + " found"

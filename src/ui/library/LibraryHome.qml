@@ -213,7 +213,7 @@ Item {
                 anchors.centerIn: parent
                 spacing: 14
 
-                Text {
+                PlainText {
                     objectName: "gatheringText"
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Gathering files… " + home.library.gatheredCount + " found"
