@@ -110,8 +110,9 @@ private Q_SLOTS:
     }
 
 private:
-    const QString boldFile = QStringLiteral("<b>Bold</b> notes.txt");
-    const QString italicFolder = QStringLiteral("<i>Italic</i> <u>folder</u>");
+    // A file name cannot hold "/", so these open a tag and never close it: rich text renders them all the same.
+    const QString boldFile = QStringLiteral("<b>Bold notes.txt");
+    const QString italicFolder = QStringLiteral("<i>Italic <u>folder");
 
     LibraryPaneState* phonePane() const
     {

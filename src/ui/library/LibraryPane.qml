@@ -692,12 +692,23 @@ Item {
                     Layout.fillWidth: true
                     Layout.margins: 14
                     Layout.bottomMargin: 4
-                    placeholderText: "Search " + pane.browser.deviceName
-                    placeholderTextColor: Theme.faint
+                    Accessible.name: "Search " + pane.browser.deviceName
                     font: Theme.display(15, 500)
                     color: Theme.text
                     leftPadding: 16
                     rightPadding: 44
+
+                    // The stock placeholder guesses rich text, and the phone's name is not ours.
+                    PlainText {
+                        x: searchField.leftPadding
+                        width: searchField.width - searchField.leftPadding - searchField.rightPadding
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: searchField.length === 0 && searchField.preeditText === ""
+                        text: "Search " + pane.browser.deviceName
+                        font: searchField.font
+                        color: Theme.faint
+                        elide: Text.ElideRight
+                    }
                     background: Rectangle {
                         implicitHeight: 46
                         radius: 23
