@@ -17,6 +17,19 @@
 
 namespace dorvo::testing {
 
+// Every item under `root` in the visual tree (itself included); items made by repeaters and
+// views are not QObject children of what shows them.
+inline QList<QQuickItem*> itemsUnder(QQuickItem* root)
+{
+    QList<QQuickItem*> items;
+    if (!root)
+        return items;
+    items << root;
+    for (auto* child : root->childItems())
+        items << itemsUnder(child);
+    return items;
+}
+
 // Drops the files on the window at `at` as a file manager does: enter, move, drop.
 inline void dropFiles(QQuickView& view, const QStringList& paths, QPoint at)
 {

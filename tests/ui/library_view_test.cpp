@@ -468,19 +468,6 @@ private:
         return found == Dorvo::I().peers().end() ? nullptr : found->second;
     }
 
-    // Every item under `root` in the visual tree (itself included); items made by repeaters and
-    // views are not QObject children of what shows them.
-    static QList<QQuickItem*> itemsUnder(QQuickItem* root)
-    {
-        QList<QQuickItem*> items;
-        if (!root)
-            return items;
-        items << root;
-        for (auto* child : root->childItems())
-            items << itemsUnder(child);
-        return items;
-    }
-
     QQuickItem* home() const { return named(_view.contentItem(), "libraryHome"); }
     QQuickItem* pane(int column) const { return named(home(), QStringLiteral("pane%1").arg(column).toLatin1().constData()); }
     // Items of the dialogs, which show in the window's overlay.

@@ -26,17 +26,6 @@ using namespace dorvo;
 using namespace dorvo::testing;
 
 namespace {
-QList<QQuickItem*> itemsUnder(QQuickItem* root)
-{
-    QList<QQuickItem*> items;
-    if (!root)
-        return items;
-    items << root;
-    for (auto* child : root->childItems())
-        items << itemsUnder(child);
-    return items;
-}
-
 void writeFile(const QString& path, const QByteArray& contents)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
