@@ -140,10 +140,11 @@ QString cutToFit(QString name)
         return name;
     const auto extensionAt = name.lastIndexOf(u'.');
     const auto extension = extensionAt <= 0 ? QString() : name.mid(extensionAt);
-    // An extension too long to keep is cut with the rest.
+    // An extension too long to keep is cut with the rest, and so is one that leaves no room for
+    // the first character of the stem (a name that would be all extension would be hidden).
     const bool keepExtension = !extension.isEmpty() && fits(name.left(1) + extension);
-    name = keepExtension ? longestFittingStart(name.left(extensionAt), extension) + extension
-                         : longestFittingStart(name, QString());
+    const auto stem = keepExtension ? longestFittingStart(name.left(extensionAt), extension) : QString();
+    name = stem.isEmpty() ? longestFittingStart(name, QString()) : stem + extension;
     // The cut may end in a space or a dot, which Windows would drop.
     chopTrailingDotsAndSpaces(name);
     return name;
