@@ -103,4 +103,23 @@ inline std::unique_ptr<QWindow> activateAnotherWindow(QWindow& window)
     return other;
 }
 
+// The window draws while it is the active one, nothing while another window is, and again once
+// it is active anew: motion that only decorates rests in the background.
+inline void verifyDrawsOnlyWhileActive(QQuickView& view)
+{
+    using namespace std::chrono_literals;
+    view.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(framesDrawn(view, 1s) > 10);
+
+    auto other = activateAnotherWindow(view);
+    QVERIFY(other);
+    QTest::qWait(100); // a frame already asked for
+    QCOMPARE(framesDrawn(view, 1s), 0);
+
+    view.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    QVERIFY(framesDrawn(view, 1s) > 10);
+}
+
 } // namespace dorvo::testing

@@ -155,16 +155,7 @@ private Q_SLOTS:
         _view.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&_view));
         QTest::qWait(700); // the glow settles
-        QVERIFY(framesDrawn(_view, 1s) > 10);
-
-        auto other = activateAnotherWindow(_view);
-        QVERIFY(other);
-        QTest::qWait(100); // a frame already asked for
-        QCOMPARE(framesDrawn(_view, 1s), 0);
-
-        _view.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&_view));
-        QVERIFY(framesDrawn(_view, 1s) > 10);
+        verifyDrawsOnlyWhileActive(_view);
     }
 
     // The figure follows the newest transfer it may show, with its progress; the panel lists

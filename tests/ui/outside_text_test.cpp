@@ -7,6 +7,7 @@
 #include "core/files/shared_roots.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/file_tree.h"
 #include "support/screens.h"
 #include "support/settle.h"
 #include "ui/engine_setup.h"
@@ -25,15 +26,6 @@
 using namespace dorvo;
 using namespace dorvo::testing;
 
-namespace {
-void writeFile(const QString& path, const QByteArray& contents)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        qFatal("could not write %s", qPrintable(path));
-}
-} // namespace
 
 class OutsideTextTest : public QObject {
     Q_OBJECT
@@ -59,7 +51,7 @@ private Q_SLOTS:
 
         // The phone shares a folder whose names carry tags.
         const auto shared = _phoneFiles.filePath(QStringLiteral("Camera"));
-        writeFile(shared + u'/' + boldFile, "notes");
+        QVERIFY(writeFile(shared + u'/' + boldFile, "notes"));
         QVERIFY(QDir().mkpath(shared + u'/' + italicFolder));
         _phone = std::make_unique<FakePhone>(_phoneName);
         QCoro::waitFor(_phone->start());

@@ -110,18 +110,9 @@ private Q_SLOTS:
     void cardRestsWhileTheWindowIsInactive()
     {
         settle(QStringLiteral("pairing"));
-        _view.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&_view));
-        QVERIFY(framesDrawn(_view, 1s) > 10);
-
-        auto other = activateAnotherWindow(_view);
-        QVERIFY(other);
-        QTest::qWait(100); // a frame already asked for
-        QCOMPARE(framesDrawn(_view, 1s), 0);
-
-        _view.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&_view));
-        QVERIFY(framesDrawn(_view, 1s) > 10);
+        verifyDrawsOnlyWhileActive(_view);
+        if (QTest::currentTestFailed())
+            return;
 
         _view.showMinimized();
         QTest::qWait(100);

@@ -61,13 +61,7 @@ private Q_SLOTS:
         settle(QStringLiteral("library"));
         grab(QStringLiteral("shell-library.png"));
 
-        DesktopSettings::I().setProView(false);
-        auto peer = std::make_shared<Peer>();
-        peer->id = QStringLiteral("phone");
-        peer->name = QStringLiteral("Pixel");
-        Dorvo::I().peerBook().put(peer);
-        Q_EMIT Dorvo::I().changed();
-        settle(QStringLiteral("home"));
+        showHomeWithAPhone();
         grab(QStringLiteral("shell-home.png"));
     }
 
@@ -96,13 +90,7 @@ private Q_SLOTS:
         QVERIFY(left.width() >= 400 && right.width() >= 400);
         QVERIFY(window.contains(left.united(right)));
 
-        DesktopSettings::I().setProView(false);
-        auto peer = std::make_shared<Peer>();
-        peer->id = QStringLiteral("phone");
-        peer->name = QStringLiteral("Pixel");
-        Dorvo::I().peerBook().put(peer);
-        Q_EMIT Dorvo::I().changed();
-        settle(QStringLiteral("home"));
+        showHomeWithAPhone();
         grab(QStringLiteral("small-home.png"));
         const auto panel = sceneRect(shown(QStringLiteral("panel")));
         const auto figure = sceneRect(shown(QStringLiteral("figureSlot")));
@@ -148,6 +136,18 @@ private Q_SLOTS:
     }
 
 private:
+    // The home screen with a paired phone, as a person sees it once one is paired.
+    void showHomeWithAPhone()
+    {
+        DesktopSettings::I().setProView(false);
+        auto peer = std::make_shared<Peer>();
+        peer->id = QStringLiteral("phone");
+        peer->name = QStringLiteral("Pixel");
+        Dorvo::I().peerBook().put(peer);
+        Q_EMIT Dorvo::I().changed();
+        settle(QStringLiteral("home"));
+    }
+
     // Waits until the named view has faded fully in.
     void settle(const QString& name)
     {
