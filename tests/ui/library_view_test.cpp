@@ -8,6 +8,7 @@
 #include "core/files/shared_roots.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/pickers.h"
 #include "support/screens.h"
 #include "support/settle.h"
 #include "ui/engine_setup.h"
@@ -18,6 +19,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QWheelEvent>
 #include <QQmlComponent>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -122,6 +124,26 @@ private Q_SLOTS:
         QVERIFY(!named(pane(1), "addFolder") || !named(pane(1), "addFolder")->isVisible());
         QTest::qWait(300);
         grab(QStringLiteral("library-places.png"));
+    }
+
+    // The "Add a folder" card opens the chooser over the window; the folder chosen there becomes
+    // a place of this PC.
+    void addAFolderThroughTheChooser()
+    {
+        const QString trips = _data.filePath(QStringLiteral("Elsewhere/Trips"));
+        QVERIFY(QDir().mkpath(trips));
+        auto* chooser = pane(0)->findChild<QObject*>(QStringLiteral("folderPicker"));
+        QVERIFY(chooser);
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(_data.filePath(QStringLiteral("Elsewhere"))));
+        click(named(pane(0), "addFolder"));
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QTest::qWait(300);
+        grab(QStringLiteral("library-folder-chooser.png"));
+        QVERIFY(chooseInChooser(_view, QStringLiteral("Trips")));
+        QTRY_COMPARE(pc()->places()->count(), 3);
+        QCOMPARE(pc()->places()->places().back().name, QStringLiteral("Trips"));
+        DesktopSettings::I().removeFolder(trips);
+        QTRY_COMPARE(pc()->places()->count(), 2);
     }
 
     // Into a folder by its card and a folder cell, back by the back button and by a crumb; a
@@ -454,6 +476,111 @@ private Q_SLOTS:
             QVERIFY(!phone()->atHome());
         }
         Dorvo::I().removePeer(other, false);
+    }
+
+    // A phone without a bin: a drop on the dock's bin would delete for good, so it asks first
+    // with the words of the action bar's Delete. "Keep it" keeps the file; "Delete" deletes it.
+    void dropOnTheBinOfAPhoneWithoutOneAsksFirst()
+    {
+        writeFile(_phoneCamera + QStringLiteral("/old.txt"), "old");
+        openCamera();
+        phone()->reloadAll();
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("old.txt")));
+        const auto dropOnBin = [this] {
+            const QPoint from = centreOf(cell(pane(1), QStringLiteral("old.txt")));
+            pressAndMove(from, from + QPoint(0, 60), 6);
+            QQuickItem* bin = nullptr;
+            QTRY_VERIFY((bin = named(home(), "dockBin")) && bin->isVisible());
+            moveHeld(from + QPoint(0, 60), centreOf(bin));
+            QTest::mouseRelease(&_view, Qt::LeftButton, {}, centreOf(bin));
+        };
+        const auto shownText = [this](const char* name) {
+            auto* item = dialogItem(name);
+            return item && item->isVisible() ? QQmlProperty::read(item, QStringLiteral("text")).toString() : QString();
+        };
+
+        dropOnBin();
+        QTRY_COMPARE(shownText("confirmTitle"), QStringLiteral("Delete this?"));
+        QCOMPARE(shownText("confirmText"), QStringLiteral("old.txt will be deleted from Pixel."));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-bin-confirmation.png"));
+        click(dialogItem("confirmKeep"));
+        QTRY_COMPARE(shownText("confirmTitle"), QString());
+        QTest::qWait(300);
+        QVERIFY(QFile::exists(_phoneCamera + QStringLiteral("/old.txt")));
+
+        dropOnBin();
+        QTRY_COMPARE(shownText("confirmTitle"), QStringLiteral("Delete this?"));
+        click(dialogItem("confirmYes"));
+        QTRY_VERIFY(!QFile::exists(_phoneCamera + QStringLiteral("/old.txt")));
+        QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(), QStringLiteral("Deleted"));
+    }
+
+    // Out of a long folder scrolled far down, then a filter, tiles, rows and "All" again: the
+    // rows are the folder's own and they act.
+    void rowsFollowTheFolderThroughFiltersAndViews()
+    {
+        const QString documents = _pcShared + QStringLiteral("/Documents");
+        for (int i = 0; i < 200; ++i)
+            writeFile(documents + QStringLiteral("/Long/item_%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+        const QStringList shown{QStringLiteral("Long"), QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.pdf"),
+                                QStringLiteral("d.txt"), QStringLiteral("e.mp3"), QStringLiteral("f.zip")};
+        for (const auto& name : shown.mid(1))
+            writeFile(documents + QLatin1Char('/') + name, "x");
+        click(placeCard(pane(0), 1));
+        pc()->reloadAll();
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Documents")));
+        click(cell(pane(0), QStringLiteral("Documents")));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("Long")));
+        click(cell(pane(0), QStringLiteral("Long")));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("item_000.txt")));
+
+        auto* rows = named(named(pane(0), "folderEntries"), "entryRows");
+        const QPoint inRows = centreOf(rows);
+        for (int turn = 0; turn < 200 && rows->property("contentY").toDouble() < 40 * 72; ++turn) {
+            QWheelEvent wheel(QPointF(inRows), _view.mapToGlobal(QPointF(inRows)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&_view, &wheel);
+            QTest::qWait(10);
+        }
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("item_045.txt")));
+
+        click(named(pane(0), "backButton"));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("c.pdf")));
+        click(named(pane(0), "chipPhotos"));
+        click(named(pane(0), "viewTiles"));
+        QTRY_VERIFY(cell(pane(0), QStringLiteral("a.jpg")));
+        click(named(pane(0), "viewRows"));
+        click(named(pane(0), "chipAll"));
+        QTest::qWait(300);
+        grab(QStringLiteral("library-rows-after-filters.png"));
+
+        // What the rows view shows at each row, in order: the delegates the view itself holds,
+        // not the ones it keeps aside for reuse.
+        const auto rowNames = [this] {
+            QStringList seen;
+            auto* shownRows = named(named(pane(0), "folderEntries"), "entryRows");
+            for (int row = 0; shownRows && row < shownRows->property("count").toInt(); ++row) {
+                QQuickItem* rowItem = nullptr;
+                QMetaObject::invokeMethod(shownRows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, rowItem), Q_ARG(int, row));
+                seen << (rowItem ? rowItem->property("name").toString() : QString());
+            }
+            return seen;
+        };
+        QStringList listed;
+        for (const auto& entry : pc()->entries()->entries())
+            listed << entry.name;
+        QTRY_COMPARE(rowNames(), listed);
+        listed.sort();
+        QCOMPARE(listed, shown);
+
+        auto* shownRows = named(named(pane(0), "folderEntries"), "entryRows");
+        QQuickItem* longRow = nullptr;
+        QMetaObject::invokeMethod(shownRows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, longRow),
+                                  Q_ARG(int, int(rowNames().indexOf(QStringLiteral("Long")))));
+        click(longRow);
+        QTRY_COMPARE(pc()->title(), QStringLiteral("Long"));
+        QDir(documents).removeRecursively();
     }
 
     void cleanupTestCase()

@@ -6,6 +6,11 @@ import Dorvo
 // The entries of a folder or of search results, laid out by the pane's view: rows in a list,
 // or a grid of tiles (cells at most 188 pixels wide) or icons (136), 8 pixels apart. Pulling
 // the list down past its top asks for a refresh.
+//
+// The view not on show has no model and keeps no delegates aside for reuse. Qt 6.4 hands
+// delegates pooled before a change of model to rows after it with the row's new index but the
+// values of the row they showed before: the rows read another folder and acted on nothing. A
+// view that stops reusing empties its pool, so each view reuses only while it shows.
 Item {
     id: browser
 
@@ -26,7 +31,7 @@ Item {
         model: browser.view === 0 ? browser.model : null
         spacing: 8
         clip: true
-        reuseItems: true
+        reuseItems: browser.view === 0
         cacheBuffer: 400
         onDragEnded: {
             if (rowList.contentY < rowList.originY - 64)
@@ -61,7 +66,7 @@ Item {
         cellWidth: Math.floor(grid.width / grid.columns)
         cellHeight: Math.floor(grid.cellWidth / grid.ratio)
         clip: true
-        reuseItems: true
+        reuseItems: browser.view !== 0
         cacheBuffer: 400
         onDragEnded: {
             if (grid.contentY < grid.originY - 64)
