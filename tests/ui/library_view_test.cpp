@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -38,6 +39,14 @@ void writeFile(const QString& path, const QByteArray& contents)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
         qFatal("could not write %s", qPrintable(path));
+}
+
+QStringList list(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* item : items)
+        out << QString::fromUtf8(item);
+    return out;
 }
 
 void writePicture(const QString& path, QColor color)
@@ -146,8 +155,8 @@ private Q_SLOTS:
         QTRY_COMPARE(pc()->places()->count(), 2);
     }
 
-    // Into a folder by its card and a folder cell, back by the back button and by a crumb; a
-    // folder seen before is not listed again.
+    // Into a folder by its card and a double click on a folder cell, back by the back button and
+    // by a crumb; a folder seen before is not listed again.
     void navigation()
     {
         const int listedBefore = _phone->receivedCount("GET /v1/fs/list");
@@ -155,14 +164,14 @@ private Q_SLOTS:
         QTRY_VERIFY(phone()->hereLoaded());
         QCOMPARE(phone()->title(), QStringLiteral("Camera"));
         QTRY_VERIFY(cell(pane(1), QStringLiteral("2024")));
-        click(cell(pane(1), QStringLiteral("2024")));
+        doubleClick(cell(pane(1), QStringLiteral("2024")));
         QTRY_VERIFY(phone()->hereLoaded());
         QCOMPARE(phone()->crumbs(), (QStringList{QStringLiteral("Pixel"), QStringLiteral("Camera"), QStringLiteral("2024")}));
         QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
 
         click(named(pane(1), "backButton"));
         QCOMPARE(phone()->title(), QStringLiteral("Camera"));
-        click(cell(pane(1), QStringLiteral("2024")));
+        doubleClick(cell(pane(1), QStringLiteral("2024")));
         QCOMPARE(phone()->title(), QStringLiteral("2024"));
         phone()->jump(0);
         QVERIFY(phone()->atHome());
@@ -215,7 +224,8 @@ private Q_SLOTS:
         grab(QStringLiteral("library-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
-    // The row's tab toggles; then taps toggle too; the bar counts and offers Rename for one.
+    // The row's tab toggles; Ctrl-click adds; the bar counts and offers Rename for one, and says
+    // why Rename is dimmed for more.
     void selectionAndTheActionBar()
     {
         openCamera();
@@ -224,17 +234,234 @@ private Q_SLOTS:
         click(named(cell(pane(1), QStringLiteral("beach.jpg")), "rowTab"));
         QCOMPARE(phone()->selectionCount(), 1);
         QTRY_VERIFY(bar->isVisible());
-        QVERIFY(named(pane(1), "barRename")->isEnabled());
-        QVERIFY(named(pane(1), "barSend")->isEnabled());
-        click(cell(pane(1), QStringLiteral("clip.mp4")));
+        QVERIFY(named(pane(1), "barRename")->property("available").toBool());
+        QVERIFY(named(pane(1), "barSend")->property("available").toBool());
+        click(cell(pane(1), QStringLiteral("clip.mp4")), Qt::ControlModifier);
         QCOMPARE(phone()->selectionCount(), 2);
-        QVERIFY(!named(pane(1), "barRename")->isEnabled());
-        QCOMPARE(phone()->title(), QStringLiteral("Camera")); // a tap while selecting opens nothing
+        QVERIFY(!named(pane(1), "barRename")->property("available").toBool());
+        QCOMPARE(phone()->title(), QStringLiteral("Camera")); // a click while selecting opens nothing
+        move(centreOf(named(pane(1), "barRename")));
+        QTRY_VERIFY(showsText(QStringLiteral("Rename one item at a time")));
         QTest::qWait(300);
         grab(QStringLiteral("library-selection.png"));
         click(named(pane(1), "barClear"));
         QCOMPARE(phone()->selectionCount(), 0);
         QTRY_VERIFY(!bar->isVisible());
+    }
+
+
+    // Clicks and keys over the camera folder (2024, beach.jpg, clip.mp4, list.txt in rows) →
+    // the selection in picking order and the cell the keyboard stands on.
+    void keysAndClicksSelect_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("current");
+        QTest::newRow("a click selects one") << list({"click beach.jpg", "click clip.mp4"}) << list({"clip.mp4"}) << "clip.mp4";
+        QTest::newRow("ctrl-click adds") << list({"click beach.jpg", "ctrl-click list.txt"}) << list({"beach.jpg", "list.txt"})
+                                         << "list.txt";
+        QTest::newRow("ctrl-click again drops") << list({"click beach.jpg", "ctrl-click list.txt", "ctrl-click beach.jpg"})
+                                                << list({"list.txt"}) << "beach.jpg";
+        QTest::newRow("shift-click spans") << list({"click beach.jpg", "shift-click list.txt"})
+                                           << list({"beach.jpg", "clip.mp4", "list.txt"}) << "list.txt";
+        QTest::newRow("shift-click back up") << list({"click list.txt", "shift-click beach.jpg"})
+                                             << list({"list.txt", "clip.mp4", "beach.jpg"}) << "beach.jpg";
+        QTest::newRow("down moves") << list({"click beach.jpg", "key Down", "key Down"}) << list({"list.txt"}) << "list.txt";
+        QTest::newRow("up stops at the top") << list({"click beach.jpg", "key Up", "key Up"}) << list({"2024"}) << "2024";
+        QTest::newRow("shift+down extends") << list({"click beach.jpg", "key Shift+Down"}) << list({"beach.jpg", "clip.mp4"})
+                                            << "clip.mp4";
+        QTest::newRow("ctrl+down moves the cell only") << list({"click beach.jpg", "key Ctrl+Down"}) << list({"beach.jpg"})
+                                                       << "clip.mp4";
+        QTest::newRow("end and home") << list({"click clip.mp4", "key End", "key Home"}) << list({"2024"}) << "2024";
+        QTest::newRow("ctrl+a takes all") << list({"click beach.jpg", "key Ctrl+A"})
+                                          << list({"2024", "beach.jpg", "clip.mp4", "list.txt"}) << "beach.jpg";
+        QTest::newRow("escape clears") << list({"click beach.jpg", "ctrl-click clip.mp4", "key Esc"}) << QStringList() << "clip.mp4";
+        QTest::newRow("typing jumps") << list({"click beach.jpg", "type li"}) << list({"list.txt"}) << "list.txt";
+        QTest::newRow("typing wraps around") << list({"click list.txt", "type c"}) << list({"clip.mp4"}) << "clip.mp4";
+    }
+
+    void keysAndClicksSelect()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, selected);
+        QFETCH(QString, current);
+        openCamera();
+        runSteps(steps);
+        QStringList names;
+        for (const auto& entry : phone()->selection())
+            names << entry.name;
+        QCOMPARE(names, selected);
+        const int row = phone()->currentRow();
+        QVERIFY(row >= 0);
+        QCOMPARE(phone()->entries()->entries()[size_t(row)].name, current);
+        QCOMPARE(phone()->title(), QStringLiteral("Camera")); // nothing was opened
+    }
+
+    // Keys and clicks that act: the folder opened or left, the folder listed again, and the
+    // dialog or menu that asks, with what it shows.
+    void keysAndClicksAct_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown"); // the object that must show afterwards, if any
+        QTest::addColumn<QString>("hidden"); // one that must not
+        QTest::newRow("enter opens a folder") << list({"click 2024", "key Return"}) << "2024" << "" << "";
+        QTest::newRow("double click opens a folder") << list({"double-click 2024"}) << "2024" << "" << "";
+        QTest::newRow("backspace goes back") << list({"double-click 2024", "click forest.jpg", "key Backspace"}) << "Camera" << ""
+                                             << "";
+        QTest::newRow("alt+left goes back") << list({"double-click 2024", "click forest.jpg", "key Alt+Left"}) << "Camera" << ""
+                                            << "";
+        QTest::newRow("delete asks") << list({"click list.txt", "key Del"}) << "Camera" << "confirmTitle" << "";
+        QTest::newRow("shift+delete asks") << list({"click list.txt", "key Shift+Del"}) << "Camera" << "confirmTitle" << "";
+        QTest::newRow("f2 renames one") << list({"click list.txt", "key F2"}) << "Camera" << "nameField" << "";
+        QTest::newRow("f2 leaves two") << list({"click list.txt", "ctrl-click clip.mp4", "key F2"}) << "Camera" << ""
+                                       << "nameField";
+        QTest::newRow("menu key") << list({"click list.txt", "key Menu"}) << "Camera" << "menuRename" << "menuNewFolder";
+        QTest::newRow("right click on an entry") << list({"right-click clip.mp4"}) << "Camera" << "menuDelete" << "menuNewFolder";
+        QTest::newRow("right click on two") << list({"click list.txt", "ctrl-click clip.mp4", "right-click clip.mp4"}) << "Camera"
+                                            << "menuDelete" << "menuRename";
+        QTest::newRow("right click on empty space") << list({"click list.txt", "right-click empty"}) << "Camera" << "menuNewFolder"
+                                                    << "menuDelete";
+    }
+
+    void keysAndClicksAct()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        QFETCH(QString, hidden);
+        openCamera();
+        runSteps(steps);
+        QTRY_COMPARE(phone()->title(), title);
+        if (!shown.isEmpty()) {
+            QTRY_VERIFY(dialogItem(shown.toLatin1().constData()) && dialogItem(shown.toLatin1().constData())->isVisible());
+            QTest::qWait(300);
+            grab(QStringLiteral("library-act-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        }
+        if (!hidden.isEmpty()) {
+            auto* item = dialogItem(hidden.toLatin1().constData());
+            QVERIFY(!item || !item->isVisible() || item->height() == 0);
+        }
+        QTest::keyClick(&_view, Qt::Key_Escape); // closes what asks; the folder stays
+        QTRY_VERIFY(!dialogItem("confirmTitle") || !dialogItem("confirmTitle")->isVisible());
+        QTRY_VERIFY(!dialogItem("nameField") || !dialogItem("nameField")->isVisible());
+        QTRY_VERIFY(!named(pane(1), "entryMenu") || !named(pane(1), "entryMenu")->isVisible());
+        QVERIFY(QFile::exists(_phoneCamera + QStringLiteral("/list.txt")));
+    }
+
+    // F5 and the refresh button list the folder again.
+    void refreshListsAgain_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("f5") << true;
+        QTest::newRow("button") << false;
+    }
+
+    void refreshListsAgain()
+    {
+        QFETCH(bool, byKey);
+        openCamera();
+        const int listedBefore = _phone->receivedCount("GET /v1/fs/list");
+        if (byKey)
+            runSteps({QStringLiteral("click beach.jpg"), QStringLiteral("key F5")});
+        else
+            click(named(pane(1), "refreshButton"));
+        QTRY_VERIFY(_phone->receivedCount("GET /v1/fs/list") > listedBefore);
+    }
+
+    // The keyboard's cell carries a ring while the pane has the keys; the grab shows it.
+    void theCurrentCellShowsARing()
+    {
+        openCamera();
+        runSteps({QStringLiteral("click beach.jpg"), QStringLiteral("key Ctrl+Down")});
+        auto* ring = named(cell(pane(1), QStringLiteral("clip.mp4")), "focusRing");
+        QVERIFY(ring && ring->isVisible());
+        QVERIFY(!named(cell(pane(1), QStringLiteral("beach.jpg")), "focusRing")->isVisible());
+        QTest::qWait(300);
+        grab(QStringLiteral("library-focus.png"));
+    }
+
+    // F2 selects the name without its extension: typing replaces the stem. In search results
+    // the renamed entry shows under its new name, a deleted one goes, and a folder opened there
+    // leaves search for the folder with its whole trail.
+    void searchResultsFollowWhatIsDone()
+    {
+        writeFile(_phoneCamera + QStringLiteral("/2024/fern.txt"), "fern");
+        startSearchFor("fern");
+        QTRY_COMPARE(phone()->results()->count(), 1);
+        runSteps({QStringLiteral("click fern.txt"), QStringLiteral("key F2")});
+        auto* field = dialogItem("nameField");
+        QTRY_VERIFY(field && field->hasActiveFocus());
+        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("fern"));
+        type("moss");
+        QTest::keyClick(&_view, Qt::Key_Return);
+        QTRY_VERIFY(QFile::exists(_phoneCamera + QStringLiteral("/2024/moss.txt")));
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("moss.txt")));
+        QVERIFY(phone()->searching());
+
+        runSteps({QStringLiteral("click moss.txt"), QStringLiteral("key Del")});
+        QTRY_VERIFY(dialogItem("confirmYes") && dialogItem("confirmYes")->isVisible());
+        click(dialogItem("confirmYes"));
+        QTRY_VERIFY(!QFile::exists(_phoneCamera + QStringLiteral("/2024/moss.txt")));
+        QTRY_COMPARE(phone()->results()->count(), 0);
+
+        QTest::keyClick(&_view, Qt::Key_Escape);
+        QTRY_VERIFY(!phone()->searching());
+        startSearchFor("2024");
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("2024")));
+        doubleClick(cell(pane(1), QStringLiteral("2024")));
+        QTRY_VERIFY(!phone()->searching());
+        QCOMPARE(phone()->crumbs(), (QStringList{QStringLiteral("Pixel"), QStringLiteral("Camera"), QStringLiteral("2024")}));
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
+        QTest::keyClick(&_view, Qt::Key_Backspace);
+        QTRY_VERIFY(phone()->hereLoaded());
+        QCOMPARE(phone()->title(), QStringLiteral("Camera"));
+    }
+
+    // Search results come in the pane's sort.
+    void searchResultsTakeTheSort()
+    {
+        openCamera();
+        phone()->chooseSort(int(EntrySort::name)); // name again: Z to A
+        QVERIFY(!phone()->ascending());
+        startSearchFor(".jp");
+        QTRY_COMPARE(phone()->results()->count(), 2);
+        QCOMPARE(phone()->results()->entries().front().name, QStringLiteral("forest.jpg"));
+        phone()->chooseSort(int(EntrySort::name));
+        QCOMPARE(phone()->results()->entries().front().name, QStringLiteral("beach.jpg"));
+    }
+
+    // A name the rules refuse, or none, keeps the dialog open with the reason; the text stays.
+    void theNameDialogKeepsARefusedName_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a slash") << "a/b"
+                                 << "That name can't be used: leave out / \\ : * ? \" < > | and a dot or space at the end";
+        QTest::newRow("nothing") << "" << "Type a name";
+        QTest::newRow("spaces") << "   " << "Type a name";
+    }
+
+    void theNameDialogKeepsARefusedName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        click(placeCard(pane(0), 1));
+        QTRY_VERIFY(pc()->hereLoaded());
+        click(named(pane(0), "newFolderButton"));
+        auto* field = dialogItem("nameField");
+        QTRY_VERIFY(field && field->hasActiveFocus());
+        type(typed.toUtf8().constData());
+        QTest::keyClick(&_view, Qt::Key_Return);
+        QTest::qWait(100);
+        QVERIFY(field->isVisible());
+        QCOMPARE(field->property("text").toString(), typed);
+        QCOMPARE(QQmlProperty::read(dialogItem("nameProblem"), QStringLiteral("text")).toString(), reason);
+        if (QTest::currentDataTag() == QByteArrayLiteral("a slash"))
+            grab(QStringLiteral("library-name-refused.png"));
+        QTest::keyClick(&_view, Qt::Key_Escape);
+        QTRY_VERIFY(!field->isVisible());
+        QVERIFY(!QFileInfo::exists(_pcShared + QStringLiteral("/a")));
     }
 
     void search()
@@ -331,7 +558,7 @@ private Q_SLOTS:
 
         click(placeCard(pane(0), 1));
         QTRY_VERIFY(cell(pane(0), QStringLiteral("Landing")));
-        click(cell(pane(0), QStringLiteral("Landing")));
+        doubleClick(cell(pane(0), QStringLiteral("Landing")));
         QTRY_COMPARE(bannerText(), QStringLiteral("Send 1 here"));
         QTest::qWait(300);
         grab(QStringLiteral("library-carry.png"));
@@ -530,9 +757,9 @@ private Q_SLOTS:
         click(placeCard(pane(0), 1));
         pc()->reloadAll();
         QTRY_VERIFY(cell(pane(0), QStringLiteral("Documents")));
-        click(cell(pane(0), QStringLiteral("Documents")));
+        doubleClick(cell(pane(0), QStringLiteral("Documents")));
         QTRY_VERIFY(cell(pane(0), QStringLiteral("Long")));
-        click(cell(pane(0), QStringLiteral("Long")));
+        doubleClick(cell(pane(0), QStringLiteral("Long")));
         QTRY_VERIFY(cell(pane(0), QStringLiteral("item_000.txt")));
 
         auto* rows = named(named(pane(0), "folderEntries"), "entryRows");
@@ -578,7 +805,7 @@ private Q_SLOTS:
         QQuickItem* longRow = nullptr;
         QMetaObject::invokeMethod(shownRows, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, longRow),
                                   Q_ARG(int, int(rowNames().indexOf(QStringLiteral("Long")))));
-        click(longRow);
+        doubleClick(longRow);
         QTRY_COMPARE(pc()->title(), QStringLiteral("Long"));
         QDir(documents).removeRecursively();
     }
@@ -649,12 +876,76 @@ private:
         return item->mapToScene(item->boundingRect().center()).toPoint();
     }
 
-    void click(QQuickItem* item)
+    void click(QQuickItem* item, Qt::KeyboardModifiers modifiers = {})
     {
         QVERIFY(item);
-        QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(item));
+        QTest::mouseClick(&_view, Qt::LeftButton, modifiers, centreOf(item));
         QTest::qWait(50);
     }
+
+    // Runs steps over the phone's column: "click NAME", "ctrl-click NAME", "shift-click NAME",
+    // "double-click NAME", "right-click NAME" (NAME "empty" is the list's empty space below the
+    // entries), "key SEQUENCE" (as QKeySequence writes it) and "type TEXT".
+    void runSteps(const QStringList& steps)
+    {
+        for (const auto& step : steps) {
+            const QString verb = step.section(QLatin1Char(' '), 0, 0);
+            const QString rest = step.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("key")) {
+                const auto combination = QKeySequence::fromString(rest)[0];
+                QTest::keyClick(&_view, combination.key(), combination.keyboardModifiers());
+            } else if (verb == QLatin1String("type")) {
+                type(rest.toUtf8().constData());
+            } else {
+                QPoint at;
+                if (rest == QLatin1String("empty")) {
+                    auto* rows = named(pane(1), phone()->searching() ? "searchEntries" : "folderEntries");
+                    QVERIFY(rows);
+                    at = rows->mapToScene(QPointF(rows->width() / 2, rows->height() - 30)).toPoint();
+                } else {
+                    QTRY_VERIFY2(cell(pane(1), rest), qPrintable(rest));
+                    at = centreOf(cell(pane(1), rest));
+                }
+                const Qt::KeyboardModifiers modifiers = verb == QLatin1String("ctrl-click")    ? Qt::ControlModifier
+                                                        : verb == QLatin1String("shift-click") ? Qt::ShiftModifier
+                                                                                               : Qt::NoModifier;
+                if (verb == QLatin1String("double-click")) {
+                    QTest::mouseDClick(&_view, Qt::LeftButton, {}, at);
+                } else {
+                    const auto button = verb == QLatin1String("right-click") ? Qt::RightButton : Qt::LeftButton;
+                    QTest::mouseClick(&_view, button, modifiers, at);
+                }
+            }
+            QTest::qWait(80); // past the double-click interval, so that clicks stay single
+        }
+    }
+
+    void startSearchFor(const char* text)
+    {
+        if (!phone()->searching())
+            click(named(pane(1), "searchButton"));
+        QTRY_VERIFY(named(pane(1), "searchField")->hasActiveFocus());
+        type(text);
+        QTRY_VERIFY(phone()->hasResults() && !phone()->busy());
+    }
+
+    // Whether some visible text item in the window reads `text` (a tooltip, a message).
+    bool showsText(const QString& text) const
+    {
+        for (auto* item : itemsUnder(_view.contentItem())) {
+            if (item->isVisible() && item->property("text").toString() == text)
+                return true;
+        }
+        return false;
+    }
+
+    void doubleClick(QQuickItem* item)
+    {
+        QVERIFY(item);
+        QTest::mouseDClick(&_view, Qt::LeftButton, {}, centreOf(item));
+        QTest::qWait(50);
+    }
+
 
     // Moves the pointer to `at` with these buttons held.
     // Presses at `from` and moves the pressed pointer to `to` in `steps` steps; no release.

@@ -19,6 +19,7 @@ Rectangle {
             mode: "sending"
             hasTransfer: true
             progress: 0.5
+            transferState: "sending"
             speed: 12.4 * 1024 * 1024
             currentName: "holiday-in-lisbon-2026.mp4"
         }
@@ -27,7 +28,7 @@ Rectangle {
             mode: "receiving"
             hasTransfer: true
             progress: 0.3
-            transferNote: "Pixel is not answering — waiting for it"
+            transferState: "retrying"
             speed: 0
             currentName: "scan-0042.pdf"
         }

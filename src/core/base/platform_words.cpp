@@ -7,6 +7,8 @@ namespace dorvo {
 const PlatformWords platformWords[] = {
     {"Windows kept some of those files", "Some of those files could not go to the Trash"},
     {"Recycle Bin", "Trash"},
+    {"That name won't work on Windows",
+     "That name can't be used: leave out / \\ : * ? \" < > | and a dot or space at the end"},
     {"Bin", "Trash"},
     {"Recycle", "Delete"},
     {"Moved to the Bin", "Moved to the Trash"},

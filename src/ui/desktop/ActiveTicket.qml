@@ -9,7 +9,8 @@ Ticket {
     required property HomeActions actions
     required property var model
 
-    readonly property string status: model.note !== "" ? model.note
+    readonly property string status: model.state === "retrying" ? (model.error ? model.error : "reconnecting…")
+                                   : model.state === "verifying" ? "checking…"
                                    : Math.floor(model.progress * 100) + "% · " + Theme.formatSpeed(model.speed)
 
     height: 74

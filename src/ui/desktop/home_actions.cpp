@@ -146,10 +146,10 @@ double HomeActions::progress() const
     return transfer ? transfer->progress() : 0;
 }
 
-QString HomeActions::transferNote() const
+QString HomeActions::transferState() const
 {
     const auto transfer = _shownTransfer();
-    return transfer ? dorvo::transferNote(transfer->state, transfer->error) : QString();
+    return transfer ? stateName(transfer->state) : QString();
 }
 
 double HomeActions::speed() const

@@ -40,7 +40,8 @@ Item {
                 icon: "arrow"
                 label: "Send"
                 tip: "Send to the other device"
-                enabled: bar.pane.canSend
+                available: bar.pane.canSend
+                dimmedWhy: bar.pane.whyNoSend
                 onClicked: bar.pane.sendRequested(bar.pane.browser.selectedItems())
             }
             BarButton {
@@ -62,7 +63,8 @@ Item {
                 icon: "refresh"
                 label: "Rename"
                 tip: "Rename"
-                enabled: bar.pane.browser.selectionCount === 1
+                available: bar.pane.browser.selectionCount === 1
+                dimmedWhy: "Rename one item at a time"
                 onClicked: bar.pane.askRename(bar.pane.browser.selectedItems()[0])
             }
             BarButton {

@@ -101,11 +101,13 @@ Item {
                 text: "Order"
             }
 
-            Menu {
+            PaneMenu {
                 id: sortMenu
+                objectName: "sortMenu"
+                implicitWidth: 160
                 Repeater {
                     model: ["Name", "Date", "Size", "Type"]
-                    MenuItem {
+                    PaneMenuItem {
                         id: sortItem
                         required property int index
                         required property string modelData

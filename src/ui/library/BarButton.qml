@@ -1,8 +1,9 @@
 import QtQuick
 import Dorvo
 
-// A button of the library's action bar: a glyph over a short label, with a tooltip. Disabled
-// it is drawn in `faint`.
+// A button of the library's action bar: a glyph over a short label, with a tooltip. Not
+// `available` it is drawn in `faint`, and its tooltip says why (`dimmedWhy`): it stays enabled
+// so that the pointer can still ask.
 Item {
     id: button
 
@@ -10,9 +11,14 @@ Item {
     property string label
     property string tip
     property color color: Theme.text
+    property bool available: true
+    property string dimmedWhy
     signal clicked()
 
-    readonly property color shown: button.enabled ? button.color : Theme.faint
+    readonly property color shown: button.available ? button.color : Theme.faint
+
+    Accessible.role: Accessible.Button
+    Accessible.name: button.label
 
     implicitWidth: 58
     implicitHeight: 48
@@ -20,7 +26,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 12
-        color: area.containsMouse && button.enabled ? Theme.surface : "transparent"
+        color: area.containsMouse && button.available ? Theme.surface : "transparent"
     }
 
     Column {
@@ -45,13 +51,15 @@ Item {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        enabled: button.enabled
-        cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        cursorShape: button.available ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            if (button.available)
+                button.clicked()
+        }
     }
 
     DorvoToolTip {
-        visible: area.containsMouse && button.tip !== ""
-        text: button.tip
+        visible: area.containsMouse && text !== ""
+        text: button.available || button.dimmedWhy === "" ? button.tip : button.dimmedWhy
     }
 }

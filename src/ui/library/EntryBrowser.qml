@@ -5,12 +5,13 @@ import Dorvo
 
 // The entries of a folder or of search results, laid out by the pane's view: rows in a list,
 // or a grid of tiles (cells at most 188 pixels wide) or icons (136), 8 pixels apart. Pulling
-// the list down past its top asks for a refresh.
+// the list down past its top asks for a refresh. A right click on empty space clears the
+// selection and asks for the pane's menu.
 //
-// The view not on show has no model and keeps no delegates aside for reuse. Qt 6.4 hands
-// delegates pooled before a change of model to rows after it with the row's new index but the
-// values of the row they showed before: the rows read another folder and acted on nothing. A
-// view that stops reusing empties its pool, so each view reuses only while it shows.
+// The view not on show has no model. Neither view keeps delegates aside for reuse: Qt 6.4 hands
+// delegates pooled before a change of model, or before the rows of one folder gave way to the
+// next, to the new rows with the row's new index but the values of the row they showed before:
+// the rows read another folder and acted on nothing.
 Item {
     id: browser
 
@@ -18,7 +19,34 @@ Item {
     property var model: null
     property bool withLocation: false
     readonly property int view: browser.pane ? browser.pane.browser.view : 0
+    // Cells to a line, as the arrow keys move.
+    readonly property int columns: browser.view === 0 ? 1 : grid.columns
     signal pulled()
+
+    // The cell made for this row, or null when it is scrolled away.
+    function cellAt(row) {
+        return browser.view === 0 ? rowList.itemAtIndex(row) : grid.itemAtIndex(row)
+    }
+
+    function emptySpaceClicked(view, at) {
+        browser.pane.takeKeyboard()
+        browser.pane.browser.click("", Qt.NoModifier)
+        browser.pane.openMenu(view, at, false)
+    }
+
+    // The current cell is kept in sight as the keys move it.
+    Connections {
+        target: browser.pane ? browser.pane.browser : null
+        function onCursorChanged() {
+            const row = browser.pane.browser.currentRow
+            if (!browser.visible || row < 0)
+                return
+            if (browser.view === 0)
+                rowList.positionViewAtIndex(row, ListView.Contain)
+            else
+                grid.positionViewAtIndex(row, GridView.Contain)
+        }
+    }
 
     ListView {
         id: rowList
@@ -31,7 +59,7 @@ Item {
         model: browser.view === 0 ? browser.model : null
         spacing: 8
         clip: true
-        reuseItems: browser.view === 0
+        reuseItems: false
         cacheBuffer: 400
         onDragEnded: {
             if (rowList.contentY < rowList.originY - 64)
@@ -66,7 +94,7 @@ Item {
         cellWidth: Math.floor(grid.width / grid.columns)
         cellHeight: Math.floor(grid.cellWidth / grid.ratio)
         clip: true
-        reuseItems: browser.view !== 0
+        reuseItems: false
         cacheBuffer: 400
         onDragEnded: {
             if (grid.contentY < grid.originY - 64)
@@ -85,5 +113,30 @@ Item {
                 cell: tileCell
             }
         }
+    }
+
+    // The empty space of the view, for the right button: a child of the view beside its content,
+    // under the cells.
+    // Made here and moved there once made, since a view puts an item declared inside it into its
+    // content, and an item's parent set by a binding is set again when it is added here.
+    MouseArea {
+        id: rowSpace
+        width: rowList.width
+        height: rowList.height
+        Component.onCompleted: rowSpace.parent = rowList
+        z: -1
+        acceptedButtons: Qt.RightButton
+        onClicked: mouse => browser.emptySpaceClicked(rowList, Qt.point(mouse.x, mouse.y))
+    }
+
+    // The same for the grid.
+    MouseArea {
+        id: gridSpace
+        width: grid.width
+        height: grid.height
+        Component.onCompleted: gridSpace.parent = grid
+        z: -1
+        acceptedButtons: Qt.RightButton
+        onClicked: mouse => browser.emptySpaceClicked(grid, Qt.point(mouse.x, mouse.y))
     }
 }

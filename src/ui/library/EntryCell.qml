@@ -1,10 +1,12 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
+import Dorvo
 
 // One entry of a folder or of search results, as a row (view 0) or a tile (1 tiles, 2 icons).
-// A tap opens or toggles, a long press toggles; every cell can be dragged, a folder cell takes
-// drops. The pane (LibraryPane) does the work. Its shape, EntryRowFace or EntryTileFace, is
+// A click selects (Ctrl and Shift extend), a double click opens, a right click asks for the
+// menu; a long press toggles, as a touch screen expects. Every cell can be dragged, a folder
+// cell takes drops. The pane (LibraryPane) does the work. Its shape, EntryRowFace or EntryTileFace, is
 // put in by the view's delegate, so a cell makes only the shape it shows.
 Item {
     id: cell
@@ -27,6 +29,8 @@ Item {
     property int view: 0
     property bool selecting: false
     property bool dragging: false
+    // The cell the keyboard stands on, while the keyboard is in the pane.
+    readonly property bool current: cell.pane !== null && cell.pane.keyboardHere && cell.pane.browser.currentKey === cell.key
     readonly property bool hot: cell.pane !== null && cell.folder && cell.pane.dropHighlight === cell.root + "/" + cell.path
 
     opacity: cell.dragging ? 0.35 : 1
@@ -36,7 +40,7 @@ Item {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        acceptedButtons: Qt.LeftButton
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
         pressAndHoldInterval: 500
         property point pressedAt
         property bool moved: false
@@ -45,7 +49,8 @@ Item {
         preventStealing: area.moved
         onPressed: mouse => {
             area.pressedAt = Qt.point(mouse.x, mouse.y)
-            area.moved = false
+            area.moved = mouse.button !== Qt.LeftButton // the right button drags nothing
+            cell.pane.takeKeyboard()
         }
         onPositionChanged: mouse => {
             const inWindow = area.mapToItem(null, mouse.x, mouse.y)
@@ -68,9 +73,20 @@ Item {
             if (area.moved)
                 cell.pane.endDrag()
         }
-        onClicked: {
-            if (!area.moved)
-                cell.pane.browser.tap(cell.key)
+        onClicked: mouse => {
+            if (mouse.button === Qt.RightButton) {
+                // Placed in the pane first: selecting may give the row a new cell.
+                const at = area.mapToItem(cell.pane, mouse.x, mouse.y)
+                if (!cell.selected)
+                    cell.pane.browser.click(cell.key, Qt.NoModifier)
+                cell.pane.openMenu(cell.pane, at, true)
+            } else if (!area.moved) {
+                cell.pane.browser.click(cell.key, mouse.modifiers)
+            }
+        }
+        onDoubleClicked: mouse => {
+            if (mouse.button === Qt.LeftButton && !(mouse.modifiers & (Qt.ControlModifier | Qt.ShiftModifier)))
+                cell.pane.browser.activate(cell.key)
         }
         onPressAndHold: {
             if (!area.moved)
@@ -79,6 +95,18 @@ Item {
         }
         onEntered: cell.pane.armPeek(cell, area.mapToItem(null, area.mouseX, area.mouseY))
         onExited: cell.pane.disarmPeek(cell.key)
+    }
+
+    Rectangle {
+        objectName: "focusRing"
+        anchors.fill: parent
+        anchors.margins: cell.view === 0 ? 0 : 2
+        z: 10
+        visible: cell.current
+        radius: cell.view === 0 ? 14 : 18
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.lime
     }
 
     DropArea {

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Dorvo
 
@@ -9,6 +8,8 @@ import Dorvo
 Item {
     id: folderBody
     required property var pane
+    // The entries on show, for the pane's keys and menu.
+    readonly property EntryBrowser entries: list
     objectName: "folderBody"
     anchors.fill: parent
     visible: folderBody.pane.browser.live && !folderBody.pane.browser.searching && !folderBody.pane.browser.atHome
@@ -39,10 +40,10 @@ Item {
         retry: () => folderBody.pane.browser.retry()
     }
 
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
+        size: 28
         visible: !folderBody.pane.browser.hereLoaded && folderBody.pane.browser.hereError === ""
-        running: visible
     }
 
     ColumnLayout {
@@ -60,6 +61,7 @@ Item {
         }
 
         EntryBrowser {
+            id: list
             objectName: "folderEntries"
             Layout.fillWidth: true
             Layout.fillHeight: true

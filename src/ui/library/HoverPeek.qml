@@ -130,7 +130,10 @@ Item {
         visible: false
         z: 900
         readonly property point at: peek.pane.overlayLayer.mapFromItem(null, peek.pointer.x, peek.pointer.y)
-        x: card.at.x + 18
+        // Right of the pointer, or left of it where the window ends: always inside the window.
+        x: card.at.x + 18 + card.width + 8 <= peek.pane.overlayLayer.width
+           ? card.at.x + 18
+           : Math.max(8, card.at.x - 18 - card.width)
         y: Math.max(8, Math.min(card.at.y - 12, peek.pane.overlayLayer.height - 8 - card.expectedHeight))
     }
 }

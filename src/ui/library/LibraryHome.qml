@@ -132,6 +132,7 @@ Item {
                             carrySend: home.library.carrySend
                             carryCount: home.library.carryCount
                             canSend: home.library.canSend
+                            whyNoSend: home.library.whyNoSend
                             dragLayer: dragLayer
                             overlayLayer: overlay
                             onDropped: (payload, root, path, at, label) => {

@@ -19,6 +19,8 @@ Item {
     property bool carrySend: false
     property int carryCount: 0
     property bool canSend: false
+    // Why sending is dimmed, in words the user reads on hover.
+    property string whyNoSend
     // Window-sized layers of the home for the drag image and the hover card.
     property Item dragLayer: pane
     property Item overlayLayer: pane
@@ -46,6 +48,58 @@ Item {
     property string dropHighlight: ""
 
     clip: true
+    activeFocusOnTab: true
+    Accessible.role: Accessible.List
+    Accessible.name: pane.browser.deviceName
+
+    // ---- Keyboard ----
+
+    // Whether keys typed now reach this pane: it has the focus, or its search field does.
+    readonly property bool keyboardHere: pane.activeFocus || search.fieldFocused
+    readonly property EntryBrowser shownEntries: pane.browser.searching ? search.entries : folder.entries
+
+    // A click among the entries brings the keys to them, out of the search field too.
+    function takeKeyboard() {
+        if (!pane.activeFocus)
+            pane.forceActiveFocus(Qt.MouseFocusReason)
+    }
+
+    Keys.onPressed: event => {
+        const action = pane.browser.pressKey(event.key, event.modifiers, event.text, pane.shownEntries.columns)
+        if (action === "")
+            return
+        event.accepted = true
+        if (action === "askDelete")
+            pane.askDelete(pane.browser.selectedItems())
+        else if (action === "rename")
+            pane.askRename(pane.browser.selectedItems()[0])
+        else if (action === "menu")
+            pane.openMenuAtCurrent()
+    }
+
+    // ---- The context menu ----
+
+    // Opens the menu at `at` in `item`: for the selection over an entry, for the folder on show
+    // over empty space.
+    function openMenu(item, at, overEntry) {
+        pane.endPeek()
+        entryMenu.overEntry = overEntry && pane.selecting
+        entryMenu.popup(item, at.x, at.y)
+    }
+
+    function openMenuAtCurrent() {
+        const cell = pane.shownEntries.cellAt(pane.browser.currentRow)
+        if (cell)
+            pane.openMenu(cell, Qt.point(24, cell.height / 2), true)
+        else
+            pane.openMenu(pane, Qt.point(pane.width / 2, pane.height / 3), true)
+    }
+
+    EntryMenu {
+        id: entryMenu
+        objectName: "entryMenu"
+        pane: pane
+    }
 
     // ---- Dragging out ----
 
@@ -149,6 +203,7 @@ Item {
             return
         const words = pane.browser.deleteWording(items)
         confirm.ask(words.button, words.text, words.title, yes => {
+            pane.forceActiveFocus()
             if (yes)
                 pane.browser.deleteItems(items)
         })
@@ -156,18 +211,20 @@ Item {
 
     function askRename(item) {
         names.ask("Rename", item.n, answer => {
+            pane.forceActiveFocus()
             if (answer !== null)
                 pane.browser.rename(item, answer)
-        })
+        }, name => pane.browser.nameProblem(name), !item.d)
     }
 
     function askNewFolder() {
         if (pane.browser.atHome)
             return
         names.ask("New folder", "", answer => {
+            pane.forceActiveFocus()
             if (answer !== null)
                 pane.browser.newFolder(answer)
-        })
+        }, name => pane.browser.nameProblem(name), false)
     }
 
     NameDialog { id: names; objectName: "nameDialog" }
@@ -204,9 +261,15 @@ Item {
 
             PlacesBody { pane: pane }
 
-            FolderBody { pane: pane }
+            FolderBody {
+                id: folder
+                pane: pane
+            }
 
-            SearchBody { pane: pane }
+            SearchBody {
+                id: search
+                pane: pane
+            }
         }
 
         ActionBar { pane: pane }

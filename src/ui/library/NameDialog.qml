@@ -4,19 +4,38 @@ import QtQuick.Layouts
 import Dorvo
 
 // Asks for a name: a title, a field holding the initial text with the focus, "Save" and
-// "Cancel". `ask(title, initial, done)` calls `done` with the text as typed, or null when the
-// dialog is left any other way.
+// "Cancel". `ask(title, initial, done, check, file)` calls `done` with the text as typed, or null
+// when the dialog is left any other way. `check(text)` returns why a name cannot be used ("" when
+// it can): the dialog stays open with the reason under the field. For a `file` the name is
+// selected without its extension.
 Popup {
     id: dialog
 
     property string title
     property var done: null
+    property var check: null
+    property bool file: false
+    property string problem
 
-    function ask(title, initial, done) {
+    function ask(title, initial, done, check, file) {
         dialog.title = title
         field.text = initial
         dialog.done = done
+        dialog.check = check === undefined ? null : check
+        dialog.file = file === true
+        dialog.problem = ""
         dialog.open()
+    }
+
+    function submit() {
+        const check = dialog.check
+        const problem = typeof check === "function" ? check(field.text) : ""
+        if (problem !== "") {
+            dialog.problem = problem
+            field.forceActiveFocus()
+            return
+        }
+        dialog.answer(field.text)
     }
 
     function answer(text) {
@@ -36,11 +55,15 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onOpened: {
         field.forceActiveFocus()
-        field.selectAll()
+        const dot = field.text.lastIndexOf(".")
+        if (dialog.file && dot > 0)
+            field.select(0, dot)
+        else
+            field.selectAll()
     }
     onClosed: dialog.answer(null)
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
 
     background: Rectangle {
         radius: 22
@@ -76,7 +99,19 @@ Popup {
                 border.width: 1
                 border.color: field.activeFocus ? Theme.lime : Theme.line
             }
-            onAccepted: dialog.answer(field.text)
+            onAccepted: dialog.submit()
+            onTextEdited: dialog.problem = ""
+        }
+
+        PlainText {
+            objectName: "nameProblem"
+            Layout.fillWidth: true
+            Layout.topMargin: -8
+            visible: dialog.problem !== ""
+            text: dialog.problem
+            wrapMode: Text.Wrap
+            font: Theme.display(13, 500)
+            color: Theme.flame
         }
 
         RowLayout {
@@ -91,7 +126,7 @@ Popup {
             Pill {
                 objectName: "nameSave"
                 label: "Save"
-                action: () => dialog.answer(field.text)
+                action: () => dialog.submit()
             }
         }
     }

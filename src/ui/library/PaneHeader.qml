@@ -163,6 +163,15 @@ Item {
         }
 
         CircleButton {
+            objectName: "refreshButton"
+            visible: !header.pane.browser.searching
+            enabled: header.pane.browser.live
+            icon: "refresh"
+            tip: "Refresh"
+            onClicked: header.pane.browser.reloadAll()
+        }
+
+        CircleButton {
             objectName: "searchButton"
             visible: !header.pane.browser.searching
             enabled: header.pane.browser.rootsLoaded

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import Dorvo
 
@@ -28,10 +27,10 @@ Item {
         retry: () => homeBody.pane.browser.loadRoots()
     }
 
-    BusyIndicator {
+    Spinner {
         anchors.centerIn: parent
+        size: 28
         visible: homeBody.pane.browser.rootsError === "" && !homeBody.pane.browser.rootsLoaded
-        running: visible
     }
 
     EmptyState {

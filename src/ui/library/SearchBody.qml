@@ -9,6 +9,9 @@ import Dorvo
 ColumnLayout {
     id: searchBody
     required property var pane
+    // The entries on show, for the pane's keys and menu.
+    readonly property EntryBrowser entries: list
+    readonly property bool fieldFocused: searchField.activeFocus
     objectName: "searchBody"
     anchors.fill: parent
     visible: searchBody.pane.browser.live && searchBody.pane.browser.searching
@@ -52,14 +55,12 @@ ColumnLayout {
             else
                 searchField.clear()
         }
-        BusyIndicator {
+        Spinner {
             anchors.right: parent.right
-            anchors.rightMargin: 8
+            anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            width: 30
-            height: 30
+            size: 18
             visible: searchBody.pane.browser.busy
-            running: visible
         }
     }
 
@@ -92,6 +93,7 @@ ColumnLayout {
         }
 
         EntryBrowser {
+            id: list
             objectName: "searchEntries"
             anchors.fill: parent
             visible: searchBody.pane.browser.hasResults && searchBody.pane.browser.results.count > 0

@@ -62,6 +62,20 @@ bool LibraryHomeState::canSend() const
     return !shown.isEmpty() && Library(Dorvo::I(), Dorvo::I().peers().at(shown)).online();
 }
 
+QString LibraryHomeState::whyNoSend() const
+{
+    const auto shown = shownPeerId();
+    if (shown.isEmpty())
+        return QStringLiteral("Show a phone in the other column to send to it");
+    const auto& peer = Dorvo::I().peers().at(shown);
+    const QString name = peer->name.isEmpty() ? QStringLiteral("The phone") : peer->name;
+    if (!peer->online())
+        return name + QStringLiteral(" is away: send when it is on the same Wi-Fi");
+    if (!Library(Dorvo::I(), peer).online())
+        return name + QStringLiteral(" does not let this PC browse it: turn on phone browsing in Dorvo on ") + name;
+    return {};
+}
+
 bool LibraryHomeState::showsLocal(int column) const
 {
     return (column == 0 || column == 1) && _sides[column];

@@ -28,6 +28,8 @@ class LibraryHomeState : public QObject {
     Q_PROPERTY(QString shownPeerId READ shownPeerId NOTIFY changed)
     // The peer on show is online and offers browsing.
     Q_PROPERTY(bool canSend READ canSend NOTIFY changed)
+    // Why `canSend` is false, for the dimmed Send's tooltip; "" when it is true.
+    Q_PROPERTY(QString whyNoSend READ whyNoSend NOTIFY changed)
     Q_PROPERTY(int reloadCount READ reloadCount NOTIFY reloadCountChanged)
     Q_PROPERTY(bool carrying READ carrying NOTIFY changed)
     Q_PROPERTY(bool carrySend READ carrySend NOTIFY changed)
@@ -50,6 +52,7 @@ public:
     void setActiveColumn(int column);
     QString shownPeerId() const;
     bool canSend() const;
+    QString whyNoSend() const;
     int reloadCount() const { return _reloadCount; }
     bool carrying() const { return _carry.has_value(); }
     bool carrySend() const { return _carry && _carry->send; }

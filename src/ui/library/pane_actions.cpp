@@ -9,6 +9,9 @@
 #include "follow_task.h"
 
 #include "core/controller/dorvo.h"
+#include "core/base/dorvo_exception.h"
+#include "core/base/platform_words.h"
+#include "core/files/path_rules.h"
 #include "core/files/shared_roots.h"
 #include "ui/common/dropped_paths.h"
 
@@ -83,16 +86,7 @@ void LibraryPaneState::tap(const QString& key)
         toggle(key);
         return;
     }
-    const auto* shown = _shownEntry(key);
-    if (!shown)
-        return;
-    const RemoteEntry entry = *shown;
-    if (entry.folder) {
-        goTo(entry.root, entry.path);
-        return;
-    }
-    if (local())
-        follow(this, _library().open(entry), [] {}, [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+    activate(key);
 }
 
 QVariantList LibraryPaneState::selectedItems() const
@@ -140,8 +134,9 @@ void LibraryPaneState::deleteItems(const QVariantList& items)
     const QString done = deleteWording(items).toMap().value(QStringLiteral("done")).toString();
     follow(
         this, _library().deleteItems(entries),
-        [this, done] {
+        [this, done, entries] {
             clearSelection();
+            _deletedFromResults(entries);
             reloadAll();
             Q_EMIT toast(done);
         },
@@ -156,11 +151,52 @@ void LibraryPaneState::rename(const QVariantMap& item, const QString& answer)
         return;
     follow(
         this, _library().rename(entries.front(), name),
-        [this](const std::optional<RemoteEntry>&) {
+        [this, oldKey = entries.front().key()](const std::optional<RemoteEntry>& renamed) {
             clearSelection();
+            _renamedInResults(oldKey, renamed);
             reloadAll();
         },
         [this](const std::exception_ptr& error) { Q_EMIT toast(failureText(error)); });
+}
+
+void LibraryPaneState::_deletedFromResults(const std::vector<RemoteEntry>& gone)
+{
+    if (!_results)
+        return;
+    std::erase_if(*_results, [&](const RemoteEntry& entry) {
+        return std::any_of(gone.begin(), gone.end(), [&](const RemoteEntry& g) { return g.key() == entry.key(); });
+    });
+    _showResults();
+    Q_EMIT searchChanged();
+}
+
+void LibraryPaneState::_renamedInResults(const QString& oldKey, const std::optional<RemoteEntry>& renamed)
+{
+    if (!_results)
+        return;
+    const auto found = std::find_if(_results->begin(), _results->end(), [&](const RemoteEntry& e) { return e.key() == oldKey; });
+    if (found == _results->end())
+        return;
+    if (!renamed) { // the device could not say what it became: ask again
+        if (!_query.isEmpty())
+            _searchNow(_query);
+        return;
+    }
+    *found = *renamed;
+    _showResults();
+    Q_EMIT searchChanged();
+}
+
+QString LibraryPaneState::nameProblem(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("Type a name");
+    try {
+        checkedName(name);
+    } catch (const DorvoException&) {
+        return localWords("That name won't work on Windows");
+    }
+    return {};
 }
 
 void LibraryPaneState::newFolder(const QString& answer)

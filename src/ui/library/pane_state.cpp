@@ -223,6 +223,7 @@ void LibraryPaneState::chooseSort(int sort)
         _arrangement.ascending = startsAscending(_arrangement.sort);
     }
     _rearrange();
+    _showResults();
     Q_EMIT arrangeChanged();
 }
 
@@ -325,6 +326,7 @@ void LibraryPaneState::_load(const Spot& spot, bool force)
 void LibraryPaneState::_go(Spot spot)
 {
     clearSelection();
+    _forgetCursor();
     _arrangement.filter = Pick::all;
     _trail.push_back(std::move(spot));
     _showFolder();
@@ -363,12 +365,15 @@ void LibraryPaneState::goTo(const QString& root, const QString& path)
 void LibraryPaneState::_leaveToCrumb(size_t keep)
 {
     clearSelection();
+    _forgetCursor();
     _arrangement.filter = Pick::all;
     _trail.resize(keep);
     _showFolder();
     Q_EMIT arrangeChanged();
     Q_EMIT trailChanged();
     Q_EMIT listingChanged();
+    // A folder the trail passed through without showing it (opened from search results).
+    _load(_trail.back(), false);
 }
 
 void LibraryPaneState::back()
@@ -388,6 +393,7 @@ void LibraryPaneState::reset()
     ++_generation;
     _trail = {Spot{}};
     _setSelection({});
+    _forgetCursor();
     _listings.clear();
     _errors.clear();
     _arrangement.filter = Pick::all;
@@ -409,6 +415,8 @@ void LibraryPaneState::startSearch()
 {
     if (_searching || !_roots)
         return;
+    clearSelection();
+    _forgetCursor();
     _searching = true;
     Q_EMIT searchChanged();
     Q_EMIT trailChanged();
@@ -419,6 +427,10 @@ void LibraryPaneState::exitSearch()
     ++_searchToken;
     _searchTimer.stop();
     const bool was = _searching;
+    if (was) {
+        clearSelection();
+        _forgetCursor();
+    }
     _searching = false;
     _busy = false;
     _results.reset();
@@ -446,6 +458,7 @@ void LibraryPaneState::runSearch(const QString& text)
 void LibraryPaneState::_searchNow(const QString& text)
 {
     const int token = ++_searchToken;
+    _query = text;
     _busy = true;
     Q_EMIT searchChanged();
     follow(
@@ -470,7 +483,9 @@ void LibraryPaneState::_searchNow(const QString& text)
 
 void LibraryPaneState::_showResults()
 {
-    _resultsModel.setEntries(_results.value_or(std::vector<RemoteEntry>{}));
+    // Results take the pane's sort; the type filter is the folder's own.
+    const Arrangement order{Pick::all, _arrangement.sort, _arrangement.ascending};
+    _resultsModel.setEntries(_results ? arranged(order, *_results) : std::vector<RemoteEntry>{});
 }
 
 QString LibraryPaneState::_locationOf(const RemoteEntry& entry) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entry_order.h"
+#include "pane_keys.h"
 
 #include "core/files/library.h"
 #include "core/records/places.h"
@@ -8,6 +9,7 @@
 #include "ui/models/entry_list_model.h"
 #include "ui/models/place_list_model.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -68,6 +70,9 @@ class LibraryPaneState : public QObject {
     Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY arrangeChanged)
     // The selection, in the order entries were picked.
     Q_PROPERTY(int selectionCount READ selectionCount NOTIFY selectionChanged)
+    // The cell the keyboard stands on ("" for none) and its row in the entries on show (-1).
+    Q_PROPERTY(QString currentKey READ currentKey NOTIFY cursorChanged)
+    Q_PROPERTY(int currentRow READ currentRow NOTIFY cursorChanged)
     // Search.
     Q_PROPERTY(bool searching READ searching NOTIFY searchChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY searchChanged)
@@ -122,6 +127,9 @@ public:
     int selectionCount() const { return int(_selection.size()); }
     const std::vector<RemoteEntry>& selection() const { return _selection; }
 
+    QString currentKey() const { return _currentKey; }
+    int currentRow() const;
+
     bool searching() const { return _searching; }
     bool busy() const { return _busy; }
     bool hasResults() const { return _results.has_value(); }
@@ -155,6 +163,20 @@ public:
     // searching): toggles it while selecting, goes into a folder, opens a file of this PC.
     Q_INVOKABLE void tap(const QString& key);
     Q_INVOKABLE void toggle(const QString& key);
+    // A mouse click on the entry with this key (Qt::KeyboardModifiers): it selects the entry,
+    // Ctrl toggles it, Shift selects the range from the last click. "" is empty space and
+    // clears the selection.
+    Q_INVOKABLE void click(const QString& key, int modifiers);
+    // A double click or Enter: a folder is entered (leaving search), a file of this PC opened.
+    Q_INVOKABLE void activate(const QString& key);
+    // A key pressed over the entries laid out `columns` to a line. Returns what the screen must
+    // do: "" when the key is not the column's, "done" when nothing more, else "askDelete",
+    // "rename" or "menu" for the selection.
+    Q_INVOKABLE QString pressKey(int key, int modifiers, const QString& text, int columns);
+    // The folder holding the entry: in the library while searching, else this PC's file manager.
+    Q_INVOKABLE void showInFolder(const QString& key);
+    // Whether `showInFolder` has somewhere to go for entries of this column.
+    Q_INVOKABLE bool canShowInFolder() const { return _searching || local(); }
     Q_INVOKABLE void clearSelection();
     Q_INVOKABLE bool isSelected(const QString& key) const;
     // The selected entries in picking order, as maps (see entry_values.h).
@@ -181,6 +203,8 @@ public:
     // This PC's shared folders.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     Q_INVOKABLE void removePlace(int row);
+    // Why a new name cannot be used, in words for the user; "" when it can.
+    Q_INVOKABLE static QString nameProblem(const QString& name);
     // The delete confirmation's wording for these items: {"title", "text", "button", "done"}.
     Q_INVOKABLE QVariant deleteWording(const QVariantList& items) const;
 
@@ -192,6 +216,7 @@ Q_SIGNALS:
     void listingChanged();
     void arrangeChanged();
     void selectionChanged();
+    void cursorChanged();
     void searchChanged();
     // A short message for the window's message bar.
     void toast(const QString& text);
@@ -223,6 +248,15 @@ private:
     void _showResults();
     void _searchNow(const QString& text);
     void _setSelection(std::vector<RemoteEntry> selection);
+    const EntryListModel& _shown() const { return _searching ? _resultsModel : _entries; }
+    PaneCursor _cursor() const;
+    void _forgetCursor();
+    void _setCursor(const PaneCursor& cursor);
+    bool _typeAhead(const QString& text);
+    void _openFolder(const RemoteEntry& folder);
+    // Keeps the search results in step with a rename (`renamed` none: ask again) or a delete.
+    void _renamedInResults(const QString& oldKey, const std::optional<RemoteEntry>& renamed);
+    void _deletedFromResults(const std::vector<RemoteEntry>& gone);
     void _onControllerChanged();
     QString _locationOf(const RemoteEntry& entry) const;
 
@@ -237,6 +271,11 @@ private:
     QHash<QString, std::vector<RemoteEntry>> _listings;
     QHash<QString, QString> _errors;
     std::vector<RemoteEntry> _selection;
+    QString _currentKey;
+    QString _anchorKey;
+    QString _typed;
+    QElapsedTimer _typedAt;
+    QString _query;
     int _view = 0;
     Arrangement _arrangement;
     bool _searching = false;

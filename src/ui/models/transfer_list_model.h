@@ -36,7 +36,6 @@ public:
         DoneBytesRole,
         ProgressRole,
         SpeedRole,
-        NoteRole,
     };
     Q_ENUM(Role)
 
