@@ -22,6 +22,8 @@ packages=(
   g++-mingw-w64-x86-64-posix ffmpeg libvips-tools
   # the Debian package and its checks; Wine runs the Windows half's test program
   dpkg-dev file lintian desktop-file-utils appstream wine64
+  # a headless Wayland compositor for the Wayland start test
+  weston
 )
 
 missing=()

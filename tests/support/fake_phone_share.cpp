@@ -73,7 +73,9 @@ void FakePhone::_recordFsRequests()
         lastPullBody = body;
         const auto dest = body.find("dest");
         const auto to = dest != body.end() && dest->is_object() ? std::optional(*dest) : std::nullopt;
-        DorvoServer::_json(exchange, _controller->pullToPeer(peer, body.value("items", Json()), to));
+        auto pulling = _controller->pullToPeer(peer, body.value("items", Json()), to);
+        const auto answer = co_await pulling;
+        DorvoServer::_json(exchange, answer);
     });
 }
 

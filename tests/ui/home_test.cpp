@@ -189,6 +189,35 @@ private Q_SLOTS:
         QTRY_COMPARE(repeater("activeTickets")->property("count").toInt(), 0);
     }
 
+    // The chosen phone stopped serving and greeting: the figure and the send's ticket both say,
+    // in the transfer's own words, that the PC waits for it.
+    void aPhoneThatStoppedAnsweringIsNamedOnTheFigureAndTicket()
+    {
+        auto nokia = pairedPhone(QStringLiteral("Nokia"));
+        const auto nokiaOnPc = phoneOnPc(*nokia);
+        actions()->setSelectedPeerId(nokiaOnPc->id);
+        QTRY_COMPARE(textOf("targetName"), QStringLiteral("Nokia"));
+        nokia.reset(); // nothing listens at its address any more
+        nokiaOnPc->lastSeen = now() - 15s; // its last greeting
+        Q_EMIT Dorvo::I().changed();
+
+        auto transfer = Dorvo::I().send(nokiaOnPc, sourcesFromPaths({makeFile(QStringLiteral("note.txt"), "note")}));
+        const QString waiting = QStringLiteral("Nokia is not answering — waiting for it");
+        QTRY_COMPARE(mode(), QStringLiteral("sending"));
+        QTRY_COMPARE(textOf("transferNote"), waiting);
+        QQuickItem* ticket = nullptr;
+        QMetaObject::invokeMethod(repeater("activeTickets"), "itemAt", Q_RETURN_ARG(QQuickItem*, ticket), Q_ARG(int, 0));
+        QVERIFY(ticket);
+        QTRY_COMPARE(ticket->property("caption").toString(), QStringLiteral("↑ ") + waiting);
+        QTest::qWait(300);
+        grab(QStringLiteral("home-not-answering.png"));
+
+        actions()->cancel(transfer->transferId);
+        QTRY_VERIFY(!transfer->active());
+        Dorvo::I().removePeer(nokiaOnPc, false);
+        QTRY_COMPARE(textOf("targetName"), QStringLiteral("Pixel"));
+    }
+
     // A send that completes while files are dragged over the window: the figure keeps showing
     // the drag, then the landed display for what is left of it.
     void aSendFinishingDuringADrag()

@@ -19,7 +19,6 @@ Rectangle {
             mode: "sending"
             hasTransfer: true
             progress: 0.5
-            transferState: "sending"
             speed: 12.4 * 1024 * 1024
             currentName: "holiday-in-lisbon-2026.mp4"
         }
@@ -28,7 +27,7 @@ Rectangle {
             mode: "receiving"
             hasTransfer: true
             progress: 0.3
-            transferState: "retrying"
+            transferNote: "Pixel is not answering — waiting for it"
             speed: 0
             currentName: "scan-0042.pdf"
         }

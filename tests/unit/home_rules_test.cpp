@@ -6,6 +6,9 @@
 
 using namespace dorvo;
 
+Q_DECLARE_METATYPE(dorvo::TransferState)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 namespace {
 std::shared_ptr<Peer> phone(const QString& id, bool online)
 {
@@ -160,6 +163,31 @@ private Q_SLOTS:
         peers[here->id] = here;
         QCOMPARE(shownPhone(peers, {here, away}, QString(), QStringLiteral("away"))->id, QStringLiteral("here"));
         QCOMPARE(shownPhone(peers, {here, away}, QString(), QStringLiteral("gone"))->id, QStringLiteral("here"));
+    }
+
+    // The figure and the ticket tell why a transfer is not moving in the transfer's own words.
+    void transferNote_data()
+    {
+        QTest::addColumn<TransferState>("state");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<QString>("note");
+        const std::optional<QString> away = QStringLiteral("Pixel is not answering — waiting for it");
+        QTest::newRow("retrying, phone away") << TransferState::retrying << away << *away;
+        QTest::newRow("retrying, connection dropped") << TransferState::retrying
+                                                      << std::optional<QString>(QStringLiteral("Connection dropped — retrying"))
+                                                      << QStringLiteral("Connection dropped — retrying");
+        QTest::newRow("retrying, no reason yet") << TransferState::retrying << std::optional<QString>() << QStringLiteral("reconnecting…");
+        QTest::newRow("retrying, empty reason") << TransferState::retrying << std::optional<QString>(QString()) << QStringLiteral("reconnecting…");
+        QTest::newRow("checking") << TransferState::verifying << std::optional<QString>() << QStringLiteral("checking…");
+        QTest::newRow("moving, an old reason") << TransferState::sending << away << QString();
+    }
+
+    void transferNote()
+    {
+        QFETCH(TransferState, state);
+        QFETCH(std::optional<QString>, error);
+        QFETCH(QString, note);
+        QCOMPARE(dorvo::transferNote(state, error), note);
     }
 };
 

@@ -876,6 +876,15 @@ private Q_SLOTS:
                  (QStringList{u"f.txt"_s, u"landed.txt"_s}));
         QCOMPARE(refusalText([&] { _files->sources({{_share, u"docs"_s}, {u"gone"_s, QString()}}); }),
                  QStringLiteral("That folder is no longer shared"));
+
+        // A phone's pull is walked on a worker: the walk never finishes on the caller's stack,
+        // gives what `sources` gives and refuses as it does.
+        auto gathering = _files->gatherSources({{_share, QString()}});
+        QVERIFY(!gathering.isReady());
+        QCOMPARE(namesOfSources(awaitTask(std::move(gathering))),
+                 (QStringList{u"a.txt"_s, u"a.txt"_s, u"b.txt"_s, u"config"_s, u"deep.txt"_s}));
+        QCOMPARE(refusalText([&] { awaitTask(_files->gatherSources({{u"gone"_s, QString()}})); }),
+                 QStringLiteral("That folder is no longer shared"));
     }
 
     void rawFiles()

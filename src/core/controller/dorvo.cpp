@@ -342,9 +342,9 @@ void Dorvo::cancel(std::shared_ptr<Transfer> transfer)
     Q_EMIT changed();
 }
 
-Json Dorvo::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
+QCoro::Task<Json> Dorvo::pullToPeer(std::shared_ptr<Peer> peer, Json items, std::optional<Json> dest)
 {
-    return _outgoing.pullToPeer(std::move(peer), items, std::move(dest));
+    return _outgoing.pullToPeer(std::move(peer), std::move(items), std::move(dest));
 }
 
 QString Dorvo::_describe(const std::exception_ptr& error)

@@ -172,7 +172,7 @@ public:
     // Stops any active transfer; an outgoing one tells the peer.
     void cancel(std::shared_ptr<Transfer> transfer);
     // Answers a pull: sends the named shared items to the peer.
-    Json pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest);
+    QCoro::Task<Json> pullToPeer(std::shared_ptr<Peer> peer, Json items, std::optional<Json> dest);
     // What the user is shown for a failure.
     static QString _describe(const std::exception_ptr& error);
     // Keeps the newest 30 transfers, never dropping an active one.

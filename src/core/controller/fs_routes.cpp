@@ -100,8 +100,10 @@ void DorvoServer::addFsRoutes()
     fs("POST", "/v1/fs/pull", [this](HttpExchange& exchange, std::shared_ptr<Peer> peer, PcFiles&) -> QCoro::Task<> {
         const auto body = co_await _body(exchange);
         const auto& dest = memberOrNull(body, "dest");
-        _json(exchange, controller.pullToPeer(peer, memberOrNull(body, "items"),
-                                              dest.is_object() ? std::optional(dest) : std::nullopt));
+        auto pulling = controller.pullToPeer(peer, memberOrNull(body, "items"),
+                                             dest.is_object() ? std::optional(dest) : std::nullopt);
+        const auto answer = co_await pulling;
+        _json(exchange, answer);
     });
     fs("POST", "/v1/fs/rename", [this](HttpExchange& exchange, std::shared_ptr<Peer>, PcFiles& files) -> QCoro::Task<> {
         const auto body = co_await _body(exchange);

@@ -1,6 +1,7 @@
 #include "core/files/pc_files.h"
 
 #include "core/base/dorvo_exception.h"
+#include "core/base/worker.h"
 #include "core/files/file_walk.h"
 #include "core/files/path_rules.h"
 #include "core/files/shared_roots.h"
@@ -216,6 +217,14 @@ QCoro::Task<QByteArray> PcFiles::thumbnail(QString rootId, QString path, int siz
 std::vector<SendSource> PcFiles::sources(const std::vector<FsItem>& items) const
 {
     return _sourcesIn(shared(), items, nullptr);
+}
+
+QCoro::Task<std::vector<SendSource>> PcFiles::gatherSources(std::vector<FsItem> items)
+{
+    auto walking = onWorker(_workers, [roots = shared(), items = std::move(items)] {
+        return _sourcesIn(roots, items, nullptr);
+    });
+    co_return co_await walking;
 }
 
 std::vector<SendSource> PcFiles::_sourcesIn(const std::vector<SharedRoot>& roots, const std::vector<FsItem>& items,

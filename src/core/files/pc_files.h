@@ -143,6 +143,9 @@ public:
     // without those whose own name is hidden. Folders are walked without following links and
     // without entering the inbox's parts folder.
     std::vector<SendSource> sources(const std::vector<FsItem>& items) const;
+    // The same, walked on this object's disk workers: a pull of a large tree must not hold up
+    // the server's event loop. Refusals reach the caller as `sources` throws them.
+    QCoro::Task<std::vector<SendSource>> gatherSources(std::vector<FsItem> items);
     // The same among these roots, safe on any thread: counts the files in `gathering` (may be
     // null) and gives none once it was stopped.
     static std::vector<SendSource> _sourcesIn(const std::vector<SharedRoot>& roots, const std::vector<FsItem>& items,

@@ -259,9 +259,10 @@ QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer
     co_return body->digest();
 }
 
-Json OutgoingTransfers::pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest)
+QCoro::Task<Json> OutgoingTransfers::pullToPeer(std::shared_ptr<Peer> peer, Json items, std::optional<Json> dest)
 {
-    auto sources = _links.files()->sources(FsItem::listFromJson(items));
+    auto gathering = _links.files()->gatherSources(FsItem::listFromJson(items));
+    auto sources = co_await gathering;
     if (sources.empty())
         throw DorvoException(QStringLiteral("Nothing to send in there"), 400);
     std::optional<DropFolder> folder;
@@ -271,7 +272,7 @@ Json OutgoingTransfers::pullToPeer(std::shared_ptr<Peer> peer, const Json& items
     const auto bytes = std::accumulate(sources.begin(), sources.end(), qint64(0),
                                        [](qint64 sum, const SendSource& source) { return sum + source.size; });
     const auto transfer = send(peer, std::move(sources), folder);
-    return Json{{"transferId", jsonText(transfer->transferId)}, {"count", count}, {"bytes", bytes}};
+    co_return Json{{"transferId", jsonText(transfer->transferId)}, {"count", count}, {"bytes", bytes}};
 }
 
 QString OutgoingTransfers::describe(const std::exception_ptr& error)

@@ -55,9 +55,9 @@ public:
                                            std::optional<DropFolder> dest = std::nullopt);
     // Stops the transfer; the peer, when known, is told (not waited for).
     void cancel(const std::shared_ptr<OutgoingTransfer>& transfer, std::shared_ptr<Peer> peer);
-    // Answers a pull: sends the named shared items to the peer. Throws a 400 refusal when they
-    // hold nothing to send.
-    Json pullToPeer(std::shared_ptr<Peer> peer, const Json& items, std::optional<Json> dest);
+    // Answers a pull: sends the named shared items to the peer, after walking them on a worker.
+    // Throws a 400 refusal when they hold nothing to send.
+    QCoro::Task<Json> pullToPeer(std::shared_ptr<Peer> peer, Json items, std::optional<Json> dest);
     // What the user is shown for a failure.
     static QString describe(const std::exception_ptr& error);
 

@@ -9,8 +9,7 @@ Ticket {
     required property HomeActions actions
     required property var model
 
-    readonly property string status: model.state === "retrying" ? (model.error ? model.error : "reconnecting…")
-                                   : model.state === "verifying" ? "checking…"
+    readonly property string status: model.note !== "" ? model.note
                                    : Math.floor(model.progress * 100) + "% · " + Theme.formatSpeed(model.speed)
 
     height: 74

@@ -41,7 +41,7 @@ Flickable {
             Binding { target: figureLoader.item; property: "mode"; value: stage.actions.mode; when: figureLoader.status === Loader.Ready }
             Binding { target: figureLoader.item; property: "hasTransfer"; value: stage.actions.hasTransfer; when: figureLoader.status === Loader.Ready }
             Binding { target: figureLoader.item; property: "progress"; value: stage.actions.progress; when: figureLoader.status === Loader.Ready }
-            Binding { target: figureLoader.item; property: "transferState"; value: stage.actions.transferState; when: figureLoader.status === Loader.Ready }
+            Binding { target: figureLoader.item; property: "transferNote"; value: stage.actions.transferNote; when: figureLoader.status === Loader.Ready }
             Binding { target: figureLoader.item; property: "speed"; value: stage.actions.speed; when: figureLoader.status === Loader.Ready }
             Binding { target: figureLoader.item; property: "currentName"; value: stage.actions.currentName; when: figureLoader.status === Loader.Ready }
             Binding { target: figureLoader.item; property: "pulse"; value: stage.pulse; when: figureLoader.status === Loader.Ready }

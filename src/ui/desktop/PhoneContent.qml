@@ -9,7 +9,7 @@ Item {
     property string mode: "idle"
     property bool hasTransfer: false
     property real progress: 0
-    property string transferState: ""
+    property string transferNote: ""
     property real speed: 0
     property string currentName: ""
     property color ink: Theme.text
@@ -75,10 +75,13 @@ Item {
         PlainText {
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
+            objectName: "transferNote"
             text: !content.hasTransfer ? ""
-                : content.transferState === "retrying" ? "reconnecting…"
-                : content.transferState === "verifying" ? "checking…"
+                : content.transferNote !== "" ? content.transferNote
                 : Theme.formatSpeed(content.speed)
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
             font: Theme.mono(12)
             color: content.secondary
         }

@@ -12,7 +12,7 @@ Item {
     property string mode: "idle"
     property bool hasTransfer: false
     property real progress: 0
-    property string transferState: ""
+    property string transferNote: ""
     property real speed: 0
     property string currentName: ""
     // 0..1, run once from 0 at every landing by the home; squashes the figure and lights it.
@@ -114,7 +114,7 @@ Item {
                 mode: figure.mode
                 hasTransfer: figure.hasTransfer
                 progress: figure.progress
-                transferState: figure.transferState
+                transferNote: figure.transferNote
                 speed: figure.speed
                 currentName: figure.currentName
                 ink: Theme.text
@@ -137,7 +137,7 @@ Item {
                     mode: figure.mode
                     hasTransfer: figure.hasTransfer
                     progress: figure.progress
-                    transferState: figure.transferState
+                    transferNote: figure.transferNote
                     speed: figure.speed
                     currentName: figure.currentName
                     ink: Theme.background

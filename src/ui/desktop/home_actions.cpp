@@ -146,10 +146,10 @@ double HomeActions::progress() const
     return transfer ? transfer->progress() : 0;
 }
 
-QString HomeActions::transferState() const
+QString HomeActions::transferNote() const
 {
     const auto transfer = _shownTransfer();
-    return transfer ? stateName(transfer->state) : QString();
+    return transfer ? dorvo::transferNote(transfer->state, transfer->error) : QString();
 }
 
 double HomeActions::speed() const

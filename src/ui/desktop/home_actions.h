@@ -41,7 +41,7 @@ class HomeActions : public QObject {
     Q_PROPERTY(bool hasTransfer READ hasTransfer NOTIFY changed)
     Q_PROPERTY(QString transferId READ transferId NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
-    Q_PROPERTY(QString transferState READ transferState NOTIFY changed)
+    Q_PROPERTY(QString transferNote READ transferNote NOTIFY changed)
     Q_PROPERTY(double speed READ speed NOTIFY changed)
     Q_PROPERTY(QString currentName READ currentName NOTIFY changed)
     // Out: the panel's header.
@@ -78,7 +78,7 @@ public:
     bool hasTransfer() const;
     QString transferId() const;
     double progress() const;
-    QString transferState() const;
+    QString transferNote() const;
     double speed() const;
     QString currentName() const;
 

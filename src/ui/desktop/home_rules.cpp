@@ -23,6 +23,18 @@ QString phoneModeName(PhoneMode mode)
     return {};
 }
 
+QString transferNote(TransferState state, const std::optional<QString>& error)
+{
+    switch (state) {
+    case TransferState::retrying:
+        return error && !error->isEmpty() ? *error : QStringLiteral("reconnecting…");
+    case TransferState::verifying:
+        return QStringLiteral("checking…");
+    default:
+        return {};
+    }
+}
+
 std::shared_ptr<Peer> shownPhone(const PeerBook::Peers& peers, const std::vector<std::shared_ptr<Peer>>& sorted,
                                  const QString& chosenId, const QString& keptId)
 {

@@ -42,4 +42,9 @@ inline std::shared_ptr<Peer> homeTarget(const PeerBook::Peers& peers, const std:
 PhoneShow phoneShowFor(bool hovering, bool landedShowing, const Peer& target,
                        const std::vector<std::shared_ptr<Transfer>>& active);
 
+// What a transfer on show says in place of its speed, the same on the phone figure and on its
+// ticket: while it retries, its own words for why ("Pixel is not answering — waiting for it");
+// while the landed files are checked, "checking…"; else nothing, and the speed shows.
+QString transferNote(TransferState state, const std::optional<QString>& error);
+
 } // namespace dorvo

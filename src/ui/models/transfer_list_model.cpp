@@ -3,6 +3,7 @@
 #include "model_values.h"
 
 #include "core/controller/dorvo.h"
+#include "ui/desktop/home_rules.h"
 
 
 namespace dorvo {
@@ -86,6 +87,8 @@ QVariant TransferListModel::data(const QModelIndex& index, int role) const
         return transfer->progress();
     case SpeedRole:
         return transfer->speed;
+    case NoteRole:
+        return transferNote(transfer->state, transfer->error);
     default:
         return {};
     }
@@ -96,7 +99,8 @@ QHash<int, QByteArray> TransferListModel::roleNames() const
     return {{IdRole, "transferId"},     {PeerIdRole, "peerId"},       {OutgoingRole, "outgoing"},
             {StateRole, "state"},       {ErrorRole, "error"},         {ActiveRole, "active"},
             {FileCountRole, "fileCount"}, {FilesDoneRole, "filesDone"}, {CurrentFileRole, "currentFile"}, {TotalBytesRole, "totalBytes"},
-            {DoneBytesRole, "doneBytes"}, {ProgressRole, "progress"},   {SpeedRole, "speed"}};
+            {DoneBytesRole, "doneBytes"}, {ProgressRole, "progress"},   {SpeedRole, "speed"},
+            {NoteRole, "note"}};
 }
 
 } // namespace dorvo

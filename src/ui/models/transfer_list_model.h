@@ -36,6 +36,7 @@ public:
         DoneBytesRole,
         ProgressRole,
         SpeedRole,
+        NoteRole,
     };
     Q_ENUM(Role)
 
