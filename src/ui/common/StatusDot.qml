@@ -8,17 +8,15 @@ Item {
 
     property bool online: false
     property real size: 8
-    property real v
+    readonly property real v: ring.phase
     readonly property color dotColor: online ? Theme.lime : Theme.faint
 
     width: 2.4 * size
     height: width
 
-    NumberAnimation on v {
-        from: 0
-        to: 1
-        duration: 1800
-        loops: Animation.Infinite
+    AmbientPhase {
+        id: ring
+        period: 1800
         running: status.online && gate.open
     }
 

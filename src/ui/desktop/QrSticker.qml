@@ -18,14 +18,11 @@ Item {
     Component.onCompleted: if (visible) PairingInfo.refreshAddresses()
 
     // A 4-second rock, running only while someone looks (see MotionGate).
-    property real v
-    NumberAnimation on v {
-        from: 0
-        to: 1
-        duration: 4000
-        loops: Animation.Infinite
-        running: true
-        paused: !gate.open
+    readonly property real v: rock.phase
+    AmbientPhase {
+        id: rock
+        period: 4000
+        running: gate.open
     }
 
     MotionGate {
