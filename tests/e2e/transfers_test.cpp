@@ -4,6 +4,7 @@
 #include "core/controller/dorvo.h"
 #include "core/base/dorvo_exception.h"
 #include "core/link/peer_client.h"
+#include "core/transfers/landing_journal.h"
 #include "core/transfers/send_sources.h"
 #include "core/files/shared_roots.h"
 #include "support/http_replies.h"
@@ -442,6 +443,37 @@ private Q_SLOTS:
         QVERIFY(settle(restarted.incomingDone(phone, QStringLiteral("t"), QStringLiteral("0"), QStringLiteral("any"))).value);
         QCOMPARE(QDir(restarted.inbox->dir()).entryList(QDir::Files), QStringList{QStringLiteral("a.txt")});
         QCOMPARE(restarted.transfers().front()->state, TransferState::sending);
+    }
+
+    // The landing's disk work goes wrong in each of its steps, each after the one before held:
+    // the parts folder is gone before an upload (made again), the journal cannot take the
+    // file's entry (the file does not land and its part file stays for the next confirm), and
+    // the confirm then lands the file once.
+    void theLandingsStepsFailSafely()
+    {
+        auto link = startLink();
+        const auto bytes = patterned(70000);
+        const auto sha = sha256Hex(bytes).toStdString();
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"a.bin", bytes.size()}})).value);
+        QVERIFY(QDir(link->pc->inbox->partsDir()).removeRecursively());
+        const auto uploaded = upload(*link, QStringLiteral("t"), QStringLiteral("0"), 0, bytes);
+        QVERIFY2(uploaded.value, uploaded.describe().constData());
+        QCOMPARE((*uploaded.value)["bytes"].get<qint64>(), bytes.size());
+
+        const auto journal = link->folder.filePath(QStringLiteral("landing.journal"));
+        QFile::remove(journal);
+        QVERIFY(QDir().mkpath(journal)); // a folder where the journal's file should be
+        const auto refused = call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha}});
+        QVERIFY(!refused.value);
+        QVERIFY(!QFile::exists(link->inbox() + QStringLiteral("/a.bin")));
+        QVERIFY(QFile::exists(link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"))));
+
+        QVERIFY(QDir(journal).removeRecursively());
+        const auto confirmed = call(*link, "/v1/done", Json{{"transferId", "t"}, {"fileId", "0"}, {"sha256", sha}});
+        QVERIFY2(confirmed.value, confirmed.describe().constData());
+        QCOMPARE(contentsOf(link->inbox() + QStringLiteral("/a.bin")), bytes);
+        QCOMPARE(QDir(link->inbox()).entryList(QDir::Files), QStringList{QStringLiteral("a.bin")});
+        QVERIFY(LandingJournal(journal).contains(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0")));
     }
 
     // The disk fills during an upload: the phone hears so (507 and words it can show), the row
