@@ -2,6 +2,7 @@
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
+#include "support/loopback_program.h"
 #include "support/pixels.h"
 #include "support/screens.h"
 #include "support/settle.h"
@@ -65,14 +66,7 @@ private Q_SLOTS:
         if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
             QSKIP("zbarimg (zbar-tools) is not installed");
         QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
-        seedIdentity(_home.path());
-        auto config = testConfig(_home.path());
-        // The code names loopback, where the fake phones are.
-        config.localAddresses = [] { return QStringList{QStringLiteral("127.0.0.1")}; };
-        Dorvo::configureInstance(std::move(config));
-        DesktopSettings::configureInstance(_home.path());
-        QCoro::waitFor(Dorvo::I().start());
-        QVERIFY(Dorvo::I().ready);
+        QVERIFY(startProgramOnLoopback(_home.path()));
         QCoro::waitFor(_phone.start());
         QCoro::waitFor(_secondPhone.start());
 
@@ -145,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(code);
         QCOMPARE(code->width(), 230.0);
         QTRY_COMPARE(code->property("text").toString(), Dorvo::I().pairingCode());
-        const auto second = decode(code);
+        const auto second = decode(code, Dorvo::I().pairingCode());
         QCOMPARE(second, Dorvo::I().pairingCode());
         QVERIFY(second != first);
     }
@@ -161,7 +155,7 @@ private Q_SLOTS:
         for (int press = 0; press < 2; ++press) {
             QTest::mouseClick(&_view, Qt::LeftButton, {}, centreOf(fresh));
             QTRY_VERIFY(code->property("text").toString() != shown.last());
-            shown << decode(code);
+            shown << decode(code, Dorvo::I().pairingCode());
             QCOMPARE(shown.last(), Dorvo::I().pairingCode());
         }
         QCOMPARE(QSet<QString>(shown.begin(), shown.end()).size(), 3);
@@ -363,8 +357,20 @@ private:
         return image;
     }
 
-    // What zbarimg reads from the window where the code's card is.
-    QString decode(QQuickItem* code)
+    // What zbarimg reads from the window where the code's card is. With `expected`, reads again
+    // for a while until the card shows it: a card just opened or just renewed is drawn a frame
+    // or two later on a busy machine.
+    QString decode(QQuickItem* code, const QString& expected = {})
+    {
+        auto read = readCard(code);
+        for (int attempt = 0; attempt < 10 && !expected.isEmpty() && read != expected; ++attempt) {
+            QTest::qWait(200);
+            read = readCard(code);
+        }
+        return read;
+    }
+
+    QString readCard(QQuickItem* code)
     {
         auto* card = code->parentItem();
         const auto area = card->mapRectToScene(card->boundingRect()).adjusted(-16, -16, 16, 16).toAlignedRect();

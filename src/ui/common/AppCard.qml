@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Dorvo
 
 // One app in the list of the maker's apps: its picture (or a coloured letter), name, tagline
-// and an arrow; a click runs `clicked`.
+// and an arrow; a click, Enter or Space runs `clicked`.
 Rectangle {
     id: card
 
@@ -23,6 +23,21 @@ Rectangle {
     border.width: 1
     border.color: Theme.line
     clip: true
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Link
+    Accessible.name: name
+    Accessible.description: tagline
+    Accessible.focusable: true
+    Accessible.onPressAction: card.clicked()
+    Keys.onReturnPressed: card.clicked()
+    Keys.onEnterPressed: card.clicked()
+    Keys.onSpacePressed: card.clicked()
+
+    // Inside the card: it clips.
+    FocusRing {
+        margin: -1
+        radius: card.radius
+    }
 
     // The press ripple: a circle of the text colour growing from where the press began.
     Rectangle {

@@ -2,8 +2,8 @@ import QtQuick
 import Dorvo
 
 // The toggle. It shows `value`; a tap runs `action` with the opposite value (without an action
-// the switch ignores taps). The thumb overshoots and stretches in mid-travel.
-Item {
+// the switch ignores taps and keys). The thumb overshoots and stretches in mid-travel.
+Pressable {
     id: toggle
 
     property bool value: false
@@ -12,8 +12,17 @@ Item {
     readonly property real c: Math.max(0, Math.min(1, t))
     readonly property real thumbWidth: 21 * (1 + 0.35 * (1 - Math.abs(2 * t - 1)))
 
+    enabled: typeof action === "function"
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: value
+    ringRadius: height / 2 + ringMargin
     implicitWidth: 54
     implicitHeight: 32
+    onActivated: {
+        const run = toggle.action
+        run(!toggle.value)
+    }
 
     Behavior on t { NumberAnimation { duration: 380; easing.type: Easing.OutBack } }
 
@@ -58,11 +67,7 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        enabled: typeof toggle.action === "function"
-        cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            const run = toggle.action
-            run(!toggle.value)
-        }
+        cursorShape: toggle.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: toggle.activated()
     }
 }

@@ -3,7 +3,7 @@ import Dorvo
 
 // A fully rounded button. Enabled only with a tap action; a disabled pill is faded and ignores
 // the pointer.
-Item {
+Pressable {
     id: pill
 
     property string label
@@ -14,11 +14,18 @@ Item {
     property bool big: false
     readonly property bool pressed: mouse.pressed
 
+    name: label
+    ringRadius: height / 2 + ringMargin
     enabled: typeof action === "function"
     implicitHeight: big ? 60 : 46
     implicitWidth: content.implicitWidth + 2 * (big ? 28 : 20)
     opacity: enabled ? 1 : 0.4
     scale: pressed ? 0.94 : 1
+
+    onActivated: {
+        const run = pill.action
+        run()
+    }
 
     Behavior on opacity { NumberAnimation { duration: 200 } }
     Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
@@ -74,9 +81,6 @@ Item {
         anchors.fill: parent
         enabled: pill.enabled
         cursorShape: pill.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            const run = pill.action
-            run()
-        }
+        onClicked: pill.activated()
     }
 }

@@ -71,6 +71,8 @@ Item {
             PlainText {
                 width: parent.width
                 text: ticket.fileName
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.display(ticket.compact ? 13 : 17, 600)
                 color: Theme.text
                 lineHeight: 1.0
@@ -82,6 +84,8 @@ Item {
             PlainText {
                 width: parent.width
                 text: ticket.caption !== "" ? ticket.caption : Theme.formatBytes(ticket.fileSize)
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.mono(ticket.compact ? 10 : 12, 500, 0.4)
                 color: Theme.muted
                 lineHeight: 1.0

@@ -16,6 +16,8 @@ Rectangle {
     border.color: Theme.line
     opacity: 0
     visible: opacity > 0
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: text
 
     Behavior on opacity { NumberAnimation { duration: 200 } }
 

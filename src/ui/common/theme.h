@@ -20,6 +20,8 @@ inline constexpr quint32 lime = 0xFFC8FF3D;
 inline constexpr quint32 flame = 0xFFFF5E3A;
 inline constexpr quint32 dotGrid = 0xFF22222C;
 inline constexpr quint32 rim = 0xFF34343F;
+// The ring around the control that has the keyboard's focus: light on every surface, lime cards too.
+inline constexpr quint32 focusRing = 0xFFF3F2F7;
 } // namespace palette
 
 // The colour a file of this kind is marked with (ticket stubs, rows, tiles).

@@ -26,6 +26,7 @@ QColor QmlTheme::flame() { return argb(palette::flame); }
 QColor QmlTheme::dotGrid() { return argb(palette::dotGrid); }
 QColor QmlTheme::rim() { return argb(palette::rim); }
 QColor QmlTheme::error() { return argb(0xFFCF6679); }
+QColor QmlTheme::focusRing() { return argb(palette::focusRing); }
 
 QFont QmlTheme::display(qreal size, int weight, qreal letterSpacing, int width)
 {

@@ -25,6 +25,7 @@ class QmlTheme : public QObject {
     Q_PROPERTY(QColor dotGrid READ dotGrid CONSTANT)
     Q_PROPERTY(QColor rim READ rim CONSTANT)
     Q_PROPERTY(QColor error READ error CONSTANT)
+    Q_PROPERTY(QColor focusRing READ focusRing CONSTANT)
 
 public:
     using QObject::QObject;
@@ -41,6 +42,7 @@ public:
     static QColor dotGrid();
     static QColor rim();
     static QColor error();
+    static QColor focusRing();
 
     // "Bricolage" at `size` and `weight`; `width` is the width axis in percent (100 = normal).
     // The optical size follows the size, as far as the installed faces allow.

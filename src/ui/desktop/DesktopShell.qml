@@ -15,6 +15,7 @@ Item {
         spacing: 0
 
         TitleBar {
+            id: titleBar
             objectName: "titleBar"
             Layout.fillWidth: true
             proView: Shell.proView
@@ -46,6 +47,7 @@ Item {
             }
 
             FadeSlot {
+                id: home
                 objectName: "home"
                 shown: shell.view === 2
                 duration: 450
@@ -62,5 +64,22 @@ Item {
     SettingsDialog {
         id: settings
         objectName: "settingsDialog"
+    }
+
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: settings.open()
+    }
+
+    Shortcut {
+        sequence: "Ctrl+O"
+        enabled: shell.view === 2 && home.item !== null
+        onActivated: (home.item as DesktopHome).choose()
+    }
+
+    // The window has no frame of the system's: F11 maximises and restores it as its title bar does.
+    Shortcut {
+        sequence: "F11"
+        onActivated: titleBar.toggleMaximized()
     }
 }

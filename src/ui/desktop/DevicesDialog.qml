@@ -1,14 +1,13 @@
 pragma ComponentBehavior: Bound
 
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvo
 
 // The paired phones: which are reachable, which one is chosen, "Unpair" for each, and the code
 // card so another phone can pair from here. The title-bar form chooses the phone the library
 // shows (ShownPeer); the home form chooses the home's target (`chosenId` in, `chosen` out).
-Popup {
+ModalDialog {
     id: dialog
 
     property bool homeForm: false
@@ -22,15 +21,8 @@ Popup {
         : ShownPeer.peerId !== "" ? ShownPeer.peerId
         : rows.length > 0 ? rows[0].peerId : ""
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(720, parent ? parent.width - 40 : 720)
-    modal: true
-    dim: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 30
-
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
 
     background: Rectangle {
         color: Theme.surface
@@ -69,7 +61,10 @@ Popup {
     }
 
     RowLayout {
+        focus: true
         spacing: 30
+        Keys.onReturnPressed: dialog.close()
+        Keys.onEnterPressed: dialog.close()
 
         ColumnLayout {
             Layout.fillWidth: true
@@ -171,6 +166,10 @@ Popup {
                                 Keys.onEnterPressed: dialog.choose(row.modelData.peerId)
                                 Keys.onSpacePressed: dialog.choose(row.modelData.peerId)
                                 onClicked: dialog.choose(row.modelData.peerId)
+
+                                FocusRing {
+                                    radius: 12
+                                }
                             }
                         }
 
@@ -206,15 +205,9 @@ Popup {
                             Keys.onEnterPressed: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
                             Keys.onSpacePressed: dialog.askUnpair(row.modelData.peerId, row.modelData.name)
 
-                            // The focus ring.
-                            Rectangle {
-                                anchors.fill: parent
-                                anchors.margins: -5
+                            FocusRing {
+                                margin: 5
                                 radius: 8
-                                color: "transparent"
-                                border.width: 1.5
-                                border.color: Theme.flame
-                                visible: unpairButton.activeFocus
                             }
 
                             MouseArea {

@@ -4,10 +4,16 @@ import Dorvo
 
 // The link for people without the phone app: it opens a dialog with a QR code of the app's
 // store page and a button that opens the page in the browser.
-Item {
+Pressable {
     id: link
 
     readonly property string storeUrl: Links.phoneAppPage
+
+    name: "No Dorvo on your phone yet? Get it on Google Play"
+    Accessible.role: Accessible.Link
+    ringRadius: 8
+    ringMargin: 6
+    onActivated: store.open()
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
@@ -54,7 +60,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: store.open()
+        onClicked: link.activated()
     }
 
     Popup {
@@ -65,6 +71,7 @@ Item {
         modal: true
         dim: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        focus: true
         padding: 32
 
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
@@ -115,18 +122,13 @@ Item {
                 color: Theme.muted
             }
 
-            PlainText {
+            TextButton {
+                objectName: "openStore"
                 anchors.horizontalCenter: parent.horizontalCenter
-                text: "Open Google Play in the browser"
-                font: Theme.display(14, 650)
-                color: Theme.lime
-
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -6
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: Links.open(link.storeUrl)
-                }
+                label: "Open Google Play in the browser"
+                Accessible.role: Accessible.Link
+                focus: true
+                onClicked: Links.open(link.storeUrl)
             }
         }
     }

@@ -82,13 +82,21 @@ Flickable {
                 }
             }
 
-            MouseArea {
-                id: cancelArea
+            Pressable {
+                objectName: "cancelTransfer"
                 anchors.fill: parent
                 enabled: stage.actions.hasTransfer
-                hoverEnabled: true
-                cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: stage.actions.cancel(stage.actions.transferId)
+                name: "Cancel the transfer"
+                ringRadius: width / 2
+                onActivated: stage.actions.cancel(stage.actions.transferId)
+
+                MouseArea {
+                    id: cancelArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+                    onClicked: parent.activated()
+                }
 
                 DorvoToolTip {
                     visible: cancelArea.enabled && cancelArea.containsMouse
@@ -103,6 +111,8 @@ Flickable {
             objectName: "targetName"
             anchors.horizontalCenter: parent.horizontalCenter
             text: stage.actions.targetName
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font: Theme.display(36, 800, -0.5, 80)
             color: Theme.text
         }
@@ -124,6 +134,9 @@ Flickable {
                 anchors.verticalCenter: parent.verticalCenter
                 text: stage.actions.targetOnline ? "ONLINE · " + stage.actions.targetHost
                                                  : "NOT SEEN · OPEN DORVO ON YOUR PHONE"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: stage.actions.targetOnline ? "Online at " + stage.actions.targetHost
+                                                            : "Not seen. Open Dorvo on your phone."
                 font: Theme.mono(11, 600, 1.4)
                 color: stage.actions.targetOnline ? Theme.muted : Theme.faint
             }

@@ -1,8 +1,8 @@
 import QtQuick
 import Dorvo
 
-// A small glyph that acts on a click, with a tooltip.
-Item {
+// A small glyph that acts on a click, with a tooltip; the tooltip's words are its name.
+Pressable {
     id: button
 
     property string icon
@@ -10,8 +10,12 @@ Item {
     property real size: 20
     signal clicked()
 
+    name: tip
+    ringRadius: 8
+    ringMargin: 1
     implicitWidth: size + 8
     implicitHeight: size + 8
+    onActivated: button.clicked()
 
     Glyph {
         anchors.centerIn: parent
@@ -26,11 +30,11 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onClicked: button.activated()
     }
 
     DorvoToolTip {
-        visible: area.containsMouse && button.tip !== ""
+        visible: (area.containsMouse || button.activeFocus && KeyFocus.shown) && button.tip !== ""
         text: button.tip
     }
 }

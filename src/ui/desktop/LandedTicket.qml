@@ -20,6 +20,21 @@ Ticket {
              + (ticket.clock >= 0 ? Theme.formatAgo(model.at) : "")
     action: ticket.onDisk ? revealButton : null
 
+    // A received file is a control of its own: Tab reaches it, Enter or Space opens it.
+    activeFocusOnTab: ticket.onDisk
+    Accessible.role: ticket.onDisk ? Accessible.Button : Accessible.StaticText
+    Accessible.name: ticket.onDisk ? "Open " + model.name : model.name
+    Accessible.description: caption
+    Accessible.focusable: ticket.onDisk
+    Accessible.onPressAction: if (ticket.onDisk) ticket.actions.openFile(ticket.model.path)
+    Keys.onReturnPressed: ticket.actions.openFile(ticket.model.path)
+    Keys.onEnterPressed: ticket.actions.openFile(ticket.model.path)
+    Keys.onSpacePressed: ticket.actions.openFile(ticket.model.path)
+
+    FocusRing {
+        radius: 14
+    }
+
     Component {
         id: revealButton
         IconButton {

@@ -42,6 +42,8 @@ Item {
             PlainText {
                 anchors.verticalCenter: parent.verticalCenter
                 text: fact.text
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: Theme.display(13.5, 550)
                 color: Theme.text
             }
@@ -93,6 +95,8 @@ Item {
 
                     Label {
                         text: "Step one of one"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: Theme.muted
                     }
 
@@ -101,6 +105,8 @@ Item {
                         Layout.topMargin: 18
                         text: "Pair your<br><font color=\"" + Theme.lime + "\">phone.</font>"
                         textFormat: Text.StyledText
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: "Pair your phone."
                         font: Theme.display(76, 800, -2, 76)
                         lineHeightMode: Text.ProportionalHeight
                         lineHeight: 0.92
@@ -111,7 +117,10 @@ Item {
                         Layout.topMargin: 24
                         Layout.fillWidth: true
                         Layout.maximumWidth: 420
+                        objectName: "pairInstructions"
                         text: "Open Dorvo on your Android phone and scan this code. You only do this once — after that, files just fly."
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         wrapMode: Text.WordWrap
                         font: Theme.display(17, 400)
                         lineHeightMode: Text.ProportionalHeight

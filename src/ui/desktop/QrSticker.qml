@@ -52,6 +52,9 @@ Item {
         Rectangle {
             id: card
             objectName: "qrCard"
+            Accessible.role: Accessible.Graphic
+            Accessible.name: sticker.hasNetwork ? "Pairing code of " + PairingInfo.deviceName + ", to scan with Dorvo on your phone"
+                                                : "No pairing code: this PC is on no network"
             width: sticker.size + 2 * sticker.padding
             height: sticker.padding + sticker.size + 14 + scanLine.height + sticker.padding - 4
             radius: 30
@@ -121,37 +124,38 @@ Item {
         PlainText {
             objectName: "address"
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             text: sticker.hasNetwork ? PairingInfo.ips[0] + " · " + PairingInfo.port : "Connect to Wi-Fi or Ethernet"
             font: Theme.mono(12)
             color: Theme.muted
         }
 
-        Item {
+        IconButton {
             objectName: "freshCode"
-            width: 26
-            height: 26
             anchors.verticalCenter: parent.verticalCenter
+            icon: "refresh"
+            size: 18
+            tip: "Fresh code"
+            onClicked: PairingInfo.freshCode()
+        }
 
-            Glyph {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                name: "refresh"
-                color: Theme.muted
+        // The code as text, for a phone that can paste it; says so for a moment once copied.
+        TextButton {
+            id: copyCode
+            objectName: "copyCode"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: sticker.hasNetwork
+            label: copiedFor.running ? "Copied" : "Copy code"
+            font: Theme.mono(12, 600)
+            onClicked: {
+                PairingInfo.copyCode()
+                copiedFor.restart()
             }
 
-            MouseArea {
-                id: freshMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                onClicked: PairingInfo.freshCode()
-            }
-
-            DorvoToolTip {
-                visible: freshMouse.containsMouse
-                text: "Fresh code"
-                y: parent.height + 6
+            Timer {
+                id: copiedFor
+                interval: 1800
             }
         }
     }

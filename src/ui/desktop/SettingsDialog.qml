@@ -4,21 +4,16 @@ import QtQuick.Layouts
 import Dorvo
 
 // Every preference of the desktop program in one panel over a scrim. Each switch writes through
-// to the settings at once; only the close button (or "Quit Dorvo") ends the dialog.
-Popup {
+// to the settings at once; the close button, Escape or Enter ends the dialog (a press beside it
+// does not).
+ModalDialog {
     id: dialog
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(560, parent ? parent.width - 40 : 560)
     height: Math.min(panel.implicitHeight + 2 * padding, parent ? parent.height - 70 : 700)
-    modal: true
-    dim: true
-    closePolicy: Popup.NoAutoClose
+    closePolicy: Popup.CloseOnEscape
     padding: 30
     rightPadding: 18
-
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
 
     enter: Transition {
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 260; easing.type: Easing.OutCubic }
@@ -57,6 +52,25 @@ Popup {
     Flickable {
         objectName: "settingsScroll"
         anchors.fill: parent
+        focus: true
+        Keys.onReturnPressed: dialog.close()
+        Keys.onEnterPressed: dialog.close()
+
+        // Tab reaches controls below the fold: the panel scrolls the focused one into sight.
+        Window.onActiveFocusItemChanged: {
+            const item = Window.activeFocusItem
+            let inside = item
+            while (inside && inside !== panel)
+                inside = inside.parent
+            if (!inside)
+                return
+            const top = item.mapToItem(panel, 0, 0).y - 12
+            const bottom = top + item.height + 24
+            if (top < contentY)
+                contentY = Math.max(0, top)
+            else if (bottom > contentY + height)
+                contentY = Math.min(contentHeight - height, bottom - height)
+        }
         clip: true
         contentWidth: width
         contentHeight: panel.implicitHeight

@@ -2,7 +2,7 @@ import QtQuick
 import Dorvo
 
 // A word that acts on a click: lime, with an optional glyph before it.
-Item {
+Pressable {
     id: button
 
     property string label
@@ -11,8 +11,12 @@ Item {
     property font font: Theme.display(14, 650)
     signal clicked()
 
+    name: label
+    ringRadius: 8
+    ringMargin: 4
     implicitWidth: row.implicitWidth
     implicitHeight: Math.max(row.implicitHeight, 28)
+    onActivated: button.clicked()
 
     Row {
         id: row
@@ -42,6 +46,6 @@ Item {
         anchors.fill: parent
         anchors.margins: -6
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onClicked: button.activated()
     }
 }

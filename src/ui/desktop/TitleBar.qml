@@ -73,6 +73,7 @@ Item {
         }
 
         ModeSwitch {
+            objectName: "modeSwitch"
             proView: bar.proView
             onPicked: pro => bar.proViewPicked(pro)
         }
@@ -80,12 +81,14 @@ Item {
         Item { implicitWidth: 10 }
 
         WindowButton {
+            objectName: "devicesButton"
             icon: "devices"
             tip: "Devices"
             onClicked: bar.devicesRequested()
         }
 
         WindowButton {
+            objectName: "settingsButton"
             icon: "gear"
             tip: "Settings"
             onClicked: bar.settingsRequested()
@@ -100,17 +103,23 @@ Item {
         }
 
         WindowButton {
+            objectName: "minimise"
             icon: "minus"
+            tip: "Minimise"
             onClicked: bar.Window.window.showMinimized()
         }
 
         WindowButton {
+            objectName: "maximise"
             icon: "square"
+            tip: bar.Window.visibility === Window.Maximized ? "Restore" : "Maximise"
             onClicked: bar.toggleMaximized()
         }
 
         WindowButton {
+            objectName: "close"
             icon: "cross"
+            tip: "Close"
             danger: true
             onClicked: WindowActions.close(bar.Window.window)
         }

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Dorvo
 
 // One setting with a switch. Enabled exactly when it has a change action; a disabled row is
-// dimmed and its switch shows off.
-Item {
+// dimmed and its switch shows off. The row is the control: a click anywhere on it, Enter or
+// Space flips the setting, and it reads as a check box named by its title.
+Pressable {
     id: row
 
     property string title
@@ -14,8 +15,20 @@ Item {
     property bool indented: false
     readonly property bool live: typeof action === "function"
 
+    name: title
+    enabled: live
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: value && live
+    Accessible.description: description
+    ringRadius: 12
+    ringMargin: 8
     implicitHeight: Math.max(content.implicitHeight, 34)
     opacity: live ? 1 : 0.38
+    onActivated: {
+        const run = row.action
+        run(!row.value)
+    }
 
     Behavior on opacity { NumberAnimation { duration: 220 } }
 
@@ -62,6 +75,9 @@ Item {
 
         DorvoSwitch {
             objectName: "switch"
+            // The row is the control; the switch only shows its state.
+            activeFocusOnTab: false
+            Accessible.ignored: true
             Layout.alignment: Qt.AlignVCenter
             value: row.value && row.live
             action: row.action
@@ -71,11 +87,7 @@ Item {
     MouseArea {
         anchors.fill: parent
         z: -1
-        enabled: row.live
         cursorShape: row.live ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            const run = row.action
-            run(!row.value)
-        }
+        onClicked: row.activated()
     }
 }

@@ -19,6 +19,8 @@ Item {
     Rectangle {
         id: strip
         objectName: "updateStrip"
+        // Closed, its buttons are neither reached by Tab nor read out.
+        visible: banner.height > 0
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top

@@ -2,8 +2,8 @@ import QtQuick
 import Dorvo
 
 // A title-bar button: a glyph that fills on hover (flame for the danger button), with a tooltip
-// once the pointer has rested.
-Rectangle {
+// once the pointer has rested; the tooltip's words are its name.
+Pressable {
     id: button
 
     property string icon
@@ -13,12 +13,18 @@ Rectangle {
     readonly property color fill: danger ? Theme.flame : Theme.raised
     signal clicked()
 
+    name: tip
     implicitWidth: 40
     implicitHeight: 30
-    radius: 10
-    color: hovered ? fill : Qt.rgba(fill.r, fill.g, fill.b, 0)
+    onActivated: button.clicked()
 
-    Behavior on color { ColorAnimation { duration: 120 } }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: button.hovered ? button.fill : Qt.rgba(button.fill.r, button.fill.g, button.fill.b, 0)
+
+        Behavior on color { ColorAnimation { duration: 120 } }
+    }
 
     Glyph {
         anchors.centerIn: parent
@@ -35,11 +41,11 @@ Rectangle {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
-        onClicked: button.clicked()
+        onClicked: button.activated()
     }
 
     DorvoToolTip {
-        visible: button.tip !== "" && button.hovered
+        visible: button.tip !== "" && (button.hovered || button.activeFocus && KeyFocus.shown)
         text: button.tip
         y: button.height + 6
     }

@@ -3,6 +3,9 @@
 #include "core/base/detached.h"
 #include "core/controller/dorvo.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace dorvo {
 
 PairingInfo::PairingInfo(QObject* parent)
@@ -30,6 +33,12 @@ void PairingInfo::reread()
 void PairingInfo::refreshAddresses()
 {
     startDetached(Dorvo::I().refreshAddresses());
+}
+
+void PairingInfo::copyCode() const
+{
+    if (!_shown.code.isEmpty())
+        QGuiApplication::clipboard()->setText(_shown.code);
 }
 
 void PairingInfo::freshCode()

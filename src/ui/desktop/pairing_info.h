@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE void refreshAddresses();
     // A new pairing token, so any code shown before stops working, and the addresses read again.
     Q_INVOKABLE void freshCode();
+    // Puts the pairing code on the clipboard as text.
+    Q_INVOKABLE void copyCode() const;
 
 Q_SIGNALS:
     void changed();

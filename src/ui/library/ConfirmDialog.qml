@@ -4,9 +4,9 @@ import QtQuick.Layouts
 import Dorvo
 
 // Asks yes or no: a title, a text, a filled `flame` confirm button and "Keep it".
-// `ask(button, text, title, done)` calls `done(true)` on the confirm button and `done(false)`
-// when the dialog is left any other way.
-Popup {
+// `ask(button, text, title, done)` calls `done(true)` on the confirm button or Enter and
+// `done(false)` when the dialog is left any other way.
+ModalDialog {
     id: dialog
 
     property string title
@@ -30,13 +30,8 @@ Popup {
             done(yes)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: 420
-    modal: true
-    focus: true
     padding: 26
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: dialog.answer(false)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
@@ -50,7 +45,10 @@ Popup {
 
     ColumnLayout {
         anchors.fill: parent
+        focus: true
         spacing: 14
+        Keys.onReturnPressed: dialog.answer(true)
+        Keys.onEnterPressed: dialog.answer(true)
 
         PlainText {
             objectName: "confirmTitle"
