@@ -16,6 +16,8 @@ packages=(
   libqt6svg6 qt6-qpa-plugins qt6-wayland
   qcoro-qt6-dev libssl-dev openssl libboost-dev nlohmann-json3-dev libqrencode-dev libffmpegthumbnailer-dev libglib2.0-dev
   dbus zbar-tools python3
+  # the window read over the accessibility bus
+  at-spi2-core python3-pyatspi
   clang libclang-rt-dev
   dbus qt6-image-formats-plugins
   # cross-compiler for the Windows half of the platform layer; ffmpeg and vips for tests and benchmarks

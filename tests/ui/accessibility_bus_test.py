@@ -1,0 +1,213 @@
+"""The window as a screen reader meets it: `dorvo` on a virtual display, read over the real
+accessibility bus (AT-SPI) with Qt's bridge forced on.
+
+With no phone paired the window shows the pairing view. It must expose at least eight named
+controls, among them the window buttons, "Devices" and "Settings", and its heading as text; each
+Tab moves the focus to a control not reached before. What was read is printed.
+
+Needs Xvfb, dbus-run-session, at-spi2-core's bus launcher and python3-pyatspi; without one of
+them the test is skipped (exit 77) and says which is missing.
+
+usage: accessibility_bus_test.py <path to dorvo>
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+IN_SESSION = "DORVO_A11Y_SESSION"
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SYSTEM_PYTHON = "/usr/bin/python3"
+WAIT_SECONDS = 90  # only a guard against a window that never shows; nothing is timed
+CONTROL_ROLES = {"push button", "toggle button", "check box", "radio button", "link", "page tab", "list item"}
+TEXT_ROLES = {"heading", "label", "static", "text"}
+
+
+def skip(why):
+    print("SKIP: " + why)
+    sys.exit(SKIP)
+
+
+def fail(why):
+    sys.exit("FAIL: " + why)
+
+
+def enter_session():
+    """Runs this script again on a session bus of its own, under a Python that has pyatspi."""
+    try:
+        import pyatspi  # noqa: F401
+        python = sys.executable
+    except ImportError:
+        if not os.path.exists(SYSTEM_PYTHON) or os.path.realpath(sys.executable) == os.path.realpath(SYSTEM_PYTHON):
+            skip("python3-pyatspi is not installed")
+        python = SYSTEM_PYTHON
+        probe = subprocess.run([python, "-c", "import pyatspi"], capture_output=True)
+        if probe.returncode != 0:
+            skip("python3-pyatspi is not installed")
+    for tool in ("dbus-run-session", "Xvfb"):
+        if not shutil.which(tool):
+            skip(tool + " is not installed")
+    if not os.path.exists(BUS_LAUNCHER):
+        skip("at-spi2-core's bus launcher is not installed")
+    env = dict(os.environ, **{IN_SESSION: "1"})
+    done = subprocess.run(["dbus-run-session", "--", python, os.path.abspath(__file__), *sys.argv[1:]], env=env)
+    sys.exit(done.returncode)
+
+
+def start_display():
+    """Xvfb on a display number it picks itself; returns the process and ":N"."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    with os.fdopen(read) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        skip("Xvfb did not start")
+    return xvfb, ":" + number
+
+
+def start_program(binary, root, display):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+    from program_under_test import Program
+    return Program(binary, root, headless=False, extra_env={
+        "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QT_ACCESSIBILITY": "1", "WAYLAND_DISPLAY": None})
+
+
+def walk(node, found, depth=0):
+    if node is None or depth > 60:
+        return
+    try:
+        found.append(node)
+        for index in range(node.childCount):
+            walk(node.getChildAtIndex(index), found, depth + 1)
+    except Exception:  # a node that went away while read
+        pass
+
+
+def described(node):
+    import pyatspi
+    states = node.getState()
+    return {"role": node.getRoleName(), "name": node.name or "",
+            "focused": states.contains(pyatspi.STATE_FOCUSED), "showing": states.contains(pyatspi.STATE_SHOWING),
+            "node": node}
+
+
+def window_nodes(pid):
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                found = []
+                walk(app, found)
+                return [described(node) for node in found]
+        except Exception:
+            continue
+    return []
+
+
+def named_controls(nodes):
+    return [n for n in nodes if n["role"] in CONTROL_ROLES and n["name"].strip() and n["showing"]]
+
+
+def wait_for_pairing_view(pid):
+    deadline = time.monotonic() + WAIT_SECONDS
+    nodes = []
+    while time.monotonic() < deadline:
+        nodes = window_nodes(pid)
+        names = {n["name"] for n in named_controls(nodes)}
+        if {"Devices", "Settings", "Copy code"} <= names:
+            return nodes
+        time.sleep(0.5)
+    fail("the window exposed no pairing view on the bus; it showed %d nodes: %s"
+         % (len(nodes), ", ".join("%s '%s'" % (n["role"], n["name"]) for n in nodes[:20])))
+
+
+def press_tab():
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # XK_Tab
+
+
+def focused(pid):
+    return next((n for n in window_nodes(pid) if n["focused"] and n["role"] in CONTROL_ROLES), None)
+
+
+def run(binary, root):
+    xvfb, display = start_display()
+    os.environ["DISPLAY"] = display
+    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    program = None
+    try:
+        import pyatspi
+        program = start_program(binary, root, display)
+        nodes = wait_for_pairing_view(program.proc.pid)
+        controls = named_controls(nodes)
+        print("Named controls on the pairing view (%d):" % len(controls))
+        for control in controls:
+            print("  %-13s %s" % (control["role"], control["name"]))
+        texts = [n for n in nodes if n["role"] in TEXT_ROLES and n["name"].strip()]
+        print("Texts (%d):" % len(texts))
+        for text in texts:
+            print("  %-13s %s" % (text["role"], text["name"]))
+
+        names = {c["name"] for c in controls}
+        if len(controls) < 8:
+            fail("only %d named controls" % len(controls))
+        missing = {"Minimise", "Maximise", "Close", "Devices", "Settings"} - names
+        if missing:
+            fail("no control named " + ", ".join(sorted(missing)))
+        if not any(t["name"] == "Pair your phone." for t in texts):
+            fail("the heading \"Pair your phone.\" is not exposed as text")
+
+        # The keyboard goes to the window under the pointer on a display without a window manager.
+        pyatspi.Registry.generateMouseEvent(700, 450, "abs")
+        reached = []
+        for press in range(len(controls) + 1):
+            press_tab()
+            deadline = time.monotonic() + 10
+            now = None
+            while time.monotonic() < deadline:
+                now = focused(program.proc.pid)
+                if now and (not reached or now["node"] != reached[-1]["node"]):
+                    break
+                time.sleep(0.1)
+            if now is None:
+                fail("Tab press %d left no control with the focus" % (press + 1))
+            if reached and now["node"] == reached[0]["node"]:
+                break
+            if any(now["node"] == earlier["node"] for earlier in reached):
+                fail("Tab press %d came back to %s '%s'" % (press + 1, now["role"], now["name"]))
+            reached.append(now)
+        print("Tab reached, in order (%d):" % len(reached))
+        for control in reached:
+            print("  %-13s %s" % (control["role"], control["name"]))
+        if len(reached) < 8:
+            fail("Tab reached only %d controls" % len(reached))
+        print("PASS")
+    finally:
+        if program is not None:
+            program.kill()
+        launcher.kill()
+        xvfb.kill()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: %s <path to dorvo>" % sys.argv[0])
+    if os.environ.get(IN_SESSION) != "1":
+        enter_session()
+    with tempfile.TemporaryDirectory(prefix="dorvo-a11y-") as root:
+        run(sys.argv[1], os.path.realpath(root))
+
+
+if __name__ == "__main__":
+    main()
