@@ -15,6 +15,12 @@ namespace {
 // The part file grows in appends of this size; reading from the network waits meanwhile.
 constexpr qsizetype flushBytes = 1 << 20;
 
+qint64 lengthOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
+
 // What a PUT /v1/data names: t, f and o; an offset that is missing or no integer is -1.
 struct UploadRequest {
     QString transferId;
@@ -164,18 +170,15 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
     PartWriter part(target.part, controller.inbox->growingDigest(target.part, *have));
     bool received = false;
     try {
+        auto opening = part.open();
+        co_await opening;
         auto receiving = _receiveUpload(exchange, part, *turn.write, target);
         received = co_await receiving;
+        auto closing = part.close();
+        co_await closing;
     } catch (...) {
         received = false; // the part file could not be opened
     }
-    try {
-        auto closing = part.close(); // when the upload ended before its last flush
-        co_await closing;
-    } catch (...) {
-        received = false;
-    }
-    controller.incoming().uploadEnded(target);
     turn.leave();
 
     if (!received && part.diskFull()) {
@@ -198,7 +201,7 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 QCoro::Task<std::optional<qint64>> DorvoServer::_admitUpload(HttpExchange& exchange, const IncomingTarget& target,
                                                              qint64 offset)
 {
-    const auto have = std::max<qint64>(0, Inbox::lengthOf(target.part));
+    const auto have = lengthOf(target.part);
     if (offset != have) {
         // A stale upload of this file is no longer than the file: read it all, as its sender
         // only looks for the reply once the whole body went out.
@@ -219,11 +222,8 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
 {
     // Room for the last piece read before a flush, so the buffer is allocated once.
     part.buffer().reserve(flushBytes + limits.readAheadBytes);
-    // The last flush closes the part file.
-    const auto flush = [this, &part, &target](bool last) -> QCoro::Task<bool> {
-        if (target.transfer->state == TransferState::cancelled)
-            co_return false; // nothing more of it reaches the disk
-        auto flushing = last ? part.finish() : part.flush();
+    const auto flush = [this, &part, &target]() -> QCoro::Task<bool> {
+        auto flushing = part.flush();
         if (!co_await flushing)
             co_return false;
         target.file->bytes = part.written();
@@ -241,7 +241,7 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
             // Reading waits while a full buffer is written, so an upload holds about 1 MiB.
             if (part.buffer().size() < flushBytes)
                 continue;
-            auto flushing = flush(false);
+            auto flushing = flush();
             if (!co_await flushing)
                 co_return false;
         }
@@ -250,7 +250,7 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
     }
     if (write.stopped)
         co_return false;
-    auto flushing = flush(true);
+    auto flushing = flush();
     co_return co_await flushing;
 }
 

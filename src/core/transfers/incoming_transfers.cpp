@@ -36,11 +36,11 @@ private:
     const TransferFile* _file;
 };
 
-// Where a file landed, or why it did not once its journal entry was written.
-struct Landing {
-    QString path;
-    std::exception_ptr error;
-};
+qint64 lengthOf(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() ? info.size() : 0;
+}
 
 // Gives the file the current time as its modification time.
 void touchFile(const QString& path)
@@ -165,8 +165,7 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         std::vector<qint64> lengths;
         lengths.reserve(pending.size());
         for (const auto& fileId : pending)
-            lengths.push_back(
-                fileId ? std::max<qint64>(0, Inbox::lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId))) : 0);
+            lengths.push_back(fileId ? lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId)) : 0);
         return lengths;
     };
     // A few files are looked up at once; many would hold up every other request.
@@ -244,7 +243,8 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
         QDir().mkpath(QFileInfo(target.part).path());
         QFile(target.part).open(QIODevice::WriteOnly);
     }
-    if (Inbox::lengthOf(target.part) != file.size)
+    const QFileInfo part(target.part);
+    if ((part.exists() ? part.size() : -1) != file.size)
         throw DorvoException(QStringLiteral("Incomplete"), 409);
 
     transfer->state = TransferState::verifying;
@@ -275,38 +275,23 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
         throw DorvoException(QStringLiteral("Checksum mismatch"), 422);
     }
 
-    // The landing goes to a worker in one trip: the part file is touched and the journal's entry
-    // made durable before the move, so that after a crash at any point from here on, a re-offer
-    // finds either the part file (not landed yet) or the entry without it (landed). From the
-    // entry on the file lands even if a cancel comes meanwhile.
-    const auto entry = _links.journal->entryFor(peer->id, transferId, fileId, file.size);
-    auto landing = onWorker([inbox = Inbox(_links.inbox->dir()), part = target.part, name = file.name,
-                             folder = _landingFolder(*transfer, file),
-                             landedBefore = _links.journal->landedAt(peer->id, transferId, fileId),
-                             note = _links.journal->targetNote(peer->id, transferId, fileId, file.size), entry] {
-        touchFile(part);
-        entry.write(); // throws: without its entry the file must not land
-        Landing landed;
-        try {
-            landed.path = inbox._land(part, name, folder, landedBefore, note);
-        } catch (...) {
-            landed.error = std::current_exception();
-        }
-        return landed;
-    });
-    Landing landed;
+    // Made durable before the move: after a crash at any point from here on, a re-offer finds
+    // either the part file (not landed yet) or the entry without it (landed).
+    touchFile(target.part);
+    const auto landedBefore = _links.journal->landedAt(peer->id, transferId, fileId);
+    // From the entry on the file lands even if a cancel comes meanwhile, as during the move.
+    auto recording = _links.journal->record(peer->id, transferId, fileId, file.size);
+    co_await recording;
+
+    auto landing = _links.inbox->finalize(target.part, file.name, _landingFolder(*transfer, file), landedBefore,
+                                          _links.journal->targetNote(peer->id, transferId, fileId, file.size));
+    QString finalPath;
     try {
-        landed = co_await landing;
+        finalPath = co_await landing;
     } catch (...) {
-        _links.journal->notWritten();
+        refuseIfCancelled();
         throw;
     }
-    _links.journal->written(entry);
-    if (landed.error) {
-        refuseIfCancelled();
-        std::rethrow_exception(landed.error);
-    }
-    const auto finalPath = landed.path;
     file.path = finalPath;
     file.done = true;
     file.bytes = file.size;
@@ -350,12 +335,6 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
         Q_EMIT changed();
         return;
     }
-}
-
-void IncomingTransfers::uploadEnded(const IncomingTarget& target)
-{
-    if (target.transfer->state == TransferState::cancelled && !target.file->done && !_confirming.contains(target.file))
-        _links.inbox->discard(target.transfer->peerId, target.transfer->transferId, target.file->id);
 }
 
 std::optional<QString> IncomingTransfers::_landingFolder(const IncomingTransfer& transfer, const TransferFile& file) const

@@ -23,18 +23,6 @@ QThreadPool& diskWriters()
     Q_UNUSED(sized)
     return pool;
 }
-
-// Opens the part file for appending. The parts folder is made at start; it is made again only
-// when the file cannot be opened because the folder went away meanwhile.
-void openForAppend(QFile& file)
-{
-    constexpr auto mode = QIODevice::Append | QIODevice::Unbuffered;
-    if (file.open(mode))
-        return;
-    const auto folder = QFileInfo(file.fileName()).path();
-    if (QFileInfo::exists(folder) || !QDir().mkpath(folder) || !file.open(mode))
-        throw std::runtime_error(file.errorString().toStdString());
-}
 } // namespace
 
 struct PartWriter::State {
@@ -53,6 +41,18 @@ PartWriter::PartWriter(QString path, std::shared_ptr<GrowingDigest> digest) : _s
 
 PartWriter::~PartWriter() = default;
 
+QCoro::Task<> PartWriter::open()
+{
+    auto opening = onWorker(diskWriters(), [state = _state] {
+        QDir().mkpath(QFileInfo(state->file.fileName()).path());
+        if (!state->file.open(QIODevice::Append | QIODevice::Unbuffered))
+            throw std::runtime_error(state->file.errorString().toStdString());
+        state->written = state->file.size();
+        return true;
+    });
+    co_await opening;
+}
+
 QByteArray& PartWriter::buffer()
 {
     return _state->buffer;
@@ -70,33 +70,17 @@ bool PartWriter::diskFull() const
 
 QCoro::Task<bool> PartWriter::flush()
 {
-    auto appending = _append(false);
-    co_return co_await appending;
-}
-
-QCoro::Task<bool> PartWriter::finish()
-{
-    auto appending = _append(true);
-    co_return co_await appending;
-}
-
-QCoro::Task<bool> PartWriter::_append(bool last)
-{
-    if (!last && _state->buffer.isEmpty())
+    if (_state->buffer.isEmpty())
         co_return true;
-    auto writing = onWorker(diskWriters(), [state = _state, last] {
-        if (!state->file.isOpen()) {
-            openForAppend(state->file);
-            state->written = state->file.size();
-        }
+    auto writing = onWorker(diskWriters(), [state = _state] {
         auto& out = state->buffer;
-        const bool whole = out.isEmpty() || state->file.write(out) == out.size();
-        if (whole && !out.isEmpty()) {
+        const bool whole = state->file.write(out) == out.size();
+        if (whole) {
             if (state->digest)
                 state->digest->add(out);
             platform::startWriteback(state->file.handle(), state->written, out.size());
             state->written += out.size();
-        } else if (!whole) {
+        } else {
             // A write that found no space at all is a resource error; one that fell short leaves
             // no error, but then the disk has less room than the write asked for.
             state->diskFull = state->file.error() == QFileDevice::ResourceError
@@ -104,8 +88,6 @@ QCoro::Task<bool> PartWriter::_append(bool last)
             state->file.resize(state->written);
         }
         out.resize(0); // keeps the allocation
-        if (last)
-            state->file.close();
         return whole;
     });
     co_return co_await writing;
@@ -113,8 +95,6 @@ QCoro::Task<bool> PartWriter::_append(bool last)
 
 QCoro::Task<> PartWriter::close()
 {
-    if (!_state->file.isOpen())
-        co_return;
     auto closing = onWorker(diskWriters(), [state = _state] {
         state->file.close();
         return true;
