@@ -6,6 +6,7 @@
 
 #include "core/controller/dorvo.h"
 #include "core/files/shared_roots.h"
+#include "core/records/send_source.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
 #include "support/pickers.h"
@@ -40,6 +41,29 @@ void writeFile(const QString& path, const QByteArray& contents)
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
         qFatal("could not write %s", qPrintable(path));
 }
+
+// More than a send on loopback moves before the test stops it.
+constexpr qint64 endlessSize = qint64(8) << 30;
+
+// Zeros without end for a send that runs until it is stopped; made as they are read.
+class Zeros : public QIODevice {
+public:
+    explicit Zeros(qint64 size) : _size(size) { open(QIODevice::ReadOnly); }
+    qint64 size() const override { return _size; }
+    bool isSequential() const override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        const qint64 count = std::min(most, _size - pos());
+        std::fill_n(data, count, '\0');
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 _size;
+};
 
 QStringList list(std::initializer_list<const char*> items)
 {
@@ -462,6 +486,53 @@ private Q_SLOTS:
         QTest::keyClick(&_view, Qt::Key_Escape);
         QTRY_VERIFY(!field->isVisible());
         QVERIFY(!QFileInfo::exists(_pcShared + QStringLiteral("/a")));
+    }
+
+    // The library hidden for the home and shown again comes back where it was: the folder with
+    // its trail, and the view.
+    void theLibraryComesBackWhereItWas()
+    {
+        openCamera();
+        doubleClick(cell(pane(1), QStringLiteral("2024")));
+        QTRY_COMPARE(phone()->title(), QStringLiteral("2024"));
+        phone()->setView(1);
+        const QPointer<QQuickItem> before = pane(1);
+        DesktopSettings::I().setProView(false);
+        QTRY_VERIFY(!before);
+        DesktopSettings::I().setProView(true);
+        QTRY_VERIFY(phone() && phone()->hereLoaded());
+        QCOMPARE(phone()->crumbs(), (QStringList{QStringLiteral("Pixel"), QStringLiteral("Camera"), QStringLiteral("2024")}));
+        QCOMPARE(phone()->view(), 1);
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
+        phone()->back();
+        QCOMPARE(phone()->title(), QStringLiteral("Camera"));
+    }
+
+    // A send under way shows in the library's strip with its file and a cancel that stops it; a
+    // send that fails says why there until it is closed.
+    void transfersShowInTheStrip()
+    {
+        const auto running = Dorvo::I().send(phoneOnPc(), {SendSource{QStringLiteral("large.bin"), endlessSize, [] {
+                                                               return std::unique_ptr<QIODevice>(new Zeros(endlessSize));
+                                                           }}});
+        QTRY_VERIFY(visibleNamed("stripCancel"));
+        QTRY_COMPARE(QQmlProperty::read(visibleNamed("stripText"), QStringLiteral("text")).toString(), QStringLiteral("large.bin"));
+        grab(QStringLiteral("library-transfer-strip.png"));
+        click(visibleNamed("stripCancel"));
+        QTRY_COMPARE(running->state, TransferState::cancelled);
+        QTRY_VERIFY(!visibleNamed("stripCancel"));
+
+        const auto failing = Dorvo::I().send(phoneOnPc(), {SendSource{QStringLiteral("gone.txt"), 4, [] {
+                                                               return std::unique_ptr<QIODevice>(new QFile(QStringLiteral("/nonexistent/gone.txt")));
+                                                           }}});
+        QTRY_VERIFY_WITH_TIMEOUT(failing->state == TransferState::failed, 20000);
+        QTRY_VERIFY(visibleNamed("stripClose"));
+        const QString words = QQmlProperty::read(visibleNamed("stripText"), QStringLiteral("text")).toString();
+        QCOMPARE(words, QStringLiteral("gone.txt: ") + failing->error.value_or(QString()));
+        QVERIFY(failing->error && !failing->error->isEmpty());
+        grab(QStringLiteral("library-transfer-failed.png"));
+        click(visibleNamed("stripClose"));
+        QTRY_VERIFY(!visibleNamed("stripClose"));
     }
 
     void search()
@@ -927,6 +998,16 @@ private:
         QTRY_VERIFY(named(pane(1), "searchField")->hasActiveFocus());
         type(text);
         QTRY_VERIFY(phone()->hasResults() && !phone()->busy());
+    }
+
+    // The visible item of that name in the library, or null.
+    QQuickItem* visibleNamed(const char* name) const
+    {
+        for (auto* item : itemsUnder(home())) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                return item;
+        }
+        return nullptr;
     }
 
     // Whether some visible text item in the window reads `text` (a tooltip, a message).

@@ -5,6 +5,7 @@
 #include "ui/library/entry_order.h"
 #include "ui/library/entry_values.h"
 #include "ui/library/library_thumbs.h"
+#include "ui/library/trail_fit.h"
 #include "ui/models/entry_list_model.h"
 #include "ui/models/place_list_model.h"
 
@@ -124,18 +125,54 @@ private Q_SLOTS:
         QCOMPARE(arranged({Pick::all, EntrySort::name, true}, listing).size(), size_t(4));
     }
 
-    // Largest count first; equal counts in the order the kinds first occur.
+    // The chips count the kinds in one fixed order, whatever the counts and the order the kinds
+    // first occur in: a chip stays under the pointer as the folder changes.
+    void chipsCountKinds_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("chips");
+        QTest::newRow("photos most") << list({"1.jpg", "1.mp4", "dir/", "2.jpg", "2.mp4", "3.jpg"})
+                                     << list({"Folders 1", "Photos 3", "Videos 2"});
+        QTest::newRow("videos most") << list({"1.mp4", "2.mp4", "3.mp4", "1.jpg", "dir/"})
+                                     << list({"Folders 1", "Photos 1", "Videos 3"});
+        QTest::newRow("no folders") << list({"a.pdf", "b.mp4"}) << list({"Videos 1", "Docs 1"});
+    }
+
     void chipsCountKinds()
     {
-        const std::vector<RemoteEntry> listing{entry("1.jpg"), entry("1.mp4"), entry("dir", true), entry("2.jpg"),
-                                               entry("2.mp4"), entry("3.mp4"), entry("3.jpg")};
-        const auto counts = pickCounts(listing);
-        QCOMPARE(counts.size(), size_t(3));
-        QCOMPARE(pickLabel(counts[0].pick), QStringLiteral("Photos"));
-        QCOMPARE(counts[0].count, 3);
-        QCOMPARE(pickLabel(counts[1].pick), QStringLiteral("Videos"));
-        QCOMPARE(pickLabel(counts[2].pick), QStringLiteral("Folders"));
-        QCOMPARE(counts[2].count, 1);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, chips);
+        std::vector<RemoteEntry> listing;
+        for (const auto& name : names)
+            listing.push_back(name.endsWith(QLatin1Char('/')) ? entry(name.chopped(1).toUtf8().constData(), true)
+                                                              : entry(name.toUtf8().constData()));
+        QStringList shown;
+        for (const auto& [pick, count] : pickCounts(listing))
+            shown << pickLabel(pick) + QLatin1Char(' ') + QString::number(count);
+        QCOMPARE(shown, chips);
+    }
+
+    // A trail too wide keeps the device and the folder on show and leaves out the middle,
+    // keeping as many crumbs before the last as fit; one that fits is shown whole.
+    void trailKeepsBothEnds_data()
+    {
+        QTest::addColumn<std::vector<double>>("widths");
+        QTest::addColumn<double>("available");
+        QTest::addColumn<std::vector<int>>("shown");
+        const std::vector<double> five{50, 80, 80, 80, 60}; // 350 in all; the gap is 20
+        QTest::newRow("fits") << five << 350.0 << std::vector<int>{0, 1, 2, 3, 4};
+        QTest::newRow("one left out") << five << 349.0 << std::vector<int>{0, -1, 2, 3, 4};
+        QTest::newRow("only the ends") << five << 140.0 << std::vector<int>{0, -1, 4};
+        QTest::newRow("ends even when they do not fit") << five << 40.0 << std::vector<int>{0, -1, 4};
+        QTest::newRow("two crumbs never elide") << std::vector<double>{300, 300} << 100.0 << std::vector<int>{0, 1};
+    }
+
+    void trailKeepsBothEnds()
+    {
+        QFETCH(std::vector<double>, widths);
+        QFETCH(double, available);
+        QFETCH(std::vector<int>, shown);
+        QCOMPARE(fittingCrumbs(widths, 20, available), shown);
     }
 
     void alreadyThereLooksAtRootAndParent()

@@ -194,6 +194,16 @@ Item {
             anchors.fill: parent
         }
 
+        TransferStrip {
+            objectName: "transferStrip"
+            z: 999
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: 16
+            anchors.bottomMargin: 84
+            onCancelRequested: transferId => home.library.cancelTransfer(transferId)
+        }
+
         // Files of this PC being gathered for a send, off the window's thread.
         Rectangle {
             objectName: "gatheringBar"

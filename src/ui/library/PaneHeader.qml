@@ -98,37 +98,49 @@ Item {
                     color: Theme.muted
                 }
             }
-            ListView {
-                id: crumbList
+            // The trail: the device and the folder on show always, the middle left out ("…")
+            // when the header is too narrow for all of it.
+            Item {
+                id: trail
                 objectName: "crumbs"
                 visible: !header.pane.browser.atHome || header.pane.browser.searching
                 Layout.fillWidth: true
                 Layout.preferredHeight: 16
-                orientation: ListView.Horizontal
                 clip: true
-                interactive: crumbList.contentWidth > crumbList.width
-                model: header.pane.browser.crumbs
-                // A trail too long for the header keeps the folder shown in view (once
-                // the view has laid its crumbs out).
-                onContentWidthChanged: toTrailEnd.restart()
-                onWidthChanged: toTrailEnd.restart()
-                Timer {
-                    id: toTrailEnd
-                    interval: 0
-                    onTriggered: crumbList.positionViewAtEnd()
+
+                readonly property var crumbs: header.pane.browser.crumbs
+                readonly property var shown: {
+                    const widths = trail.crumbs.map((name, index) => trail.widthOf(index, name))
+                    return header.pane.browser.fitTrail(widths, trail.widthOf(1, "…"), trail.width)
                 }
-                delegate: PlainText {
-                    id: crumb
-                    required property int index
-                    required property string modelData
-                    readonly property bool last: crumb.index === header.pane.browser.crumbs.length - 1
-                    text: (crumb.index > 0 ? "  /  " : "") + crumb.modelData
+
+                function widthOf(index, name) {
+                    return metrics.advanceWidth((index > 0 ? "  /  " : "") + name)
+                }
+
+                FontMetrics {
+                    id: metrics
                     font: Theme.mono(11)
-                    color: crumb.last ? Theme.lime : Theme.muted
-                    MouseArea {
-                        anchors.fill: parent
-                        enabled: !crumb.last
-                        onClicked: header.pane.browser.jump(crumb.index)
+                }
+
+                Row {
+                    Repeater {
+                        model: trail.shown
+                        PlainText {
+                            id: crumb
+                            required property int modelData
+                            readonly property bool gap: crumb.modelData < 0
+                            readonly property bool last: crumb.modelData === trail.crumbs.length - 1
+                            objectName: crumb.gap ? "trailGap" : "crumb" + crumb.modelData
+                            text: crumb.gap ? "  /  …" : (crumb.modelData > 0 ? "  /  " : "") + trail.crumbs[crumb.modelData]
+                            font: Theme.mono(11)
+                            color: crumb.last ? Theme.lime : Theme.muted
+                            MouseArea {
+                                anchors.fill: parent
+                                enabled: !crumb.last && !crumb.gap
+                                onClicked: header.pane.browser.jump(crumb.modelData)
+                            }
+                        }
                     }
                 }
             }

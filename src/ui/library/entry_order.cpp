@@ -113,16 +113,14 @@ bool startsAscending(EntrySort sort)
 
 std::vector<PickCount> pickCounts(const std::vector<RemoteEntry>& listing)
 {
-    std::vector<PickCount> counts; // in order of first occurrence
-    for (const auto& entry : listing) {
-        const Pick pick = pickOf(entry);
-        const auto found = std::find_if(counts.begin(), counts.end(), [&](const PickCount& c) { return c.pick == pick; });
-        if (found != counts.end())
-            ++found->count;
-        else
-            counts.push_back({pick, 1});
+    std::array<int, pickCount> tally{};
+    for (const auto& entry : listing)
+        ++tally[size_t(pickOf(entry))];
+    std::vector<PickCount> counts;
+    for (int pick = int(Pick::folders); pick < pickCount; ++pick) {
+        if (tally[size_t(pick)] > 0)
+            counts.push_back({Pick(pick), tally[size_t(pick)]});
     }
-    std::stable_sort(counts.begin(), counts.end(), [](const PickCount& a, const PickCount& b) { return a.count > b.count; });
     return counts;
 }
 

@@ -38,7 +38,8 @@ struct PickCount {
     Pick pick;
     int count;
 };
-// The picks present, largest count first; equal counts keep the order of first occurrence.
+// The picks present, always in the order of `Pick` (folders, photos, videos, …) whatever their
+// counts, so that chips stay where they are as the folder changes.
 std::vector<PickCount> pickCounts(const std::vector<RemoteEntry>& listing);
 
 } // namespace dorvo

@@ -62,6 +62,14 @@ bool LibraryHomeState::canSend() const
     return !shown.isEmpty() && Library(Dorvo::I(), Dorvo::I().peers().at(shown)).online();
 }
 
+void LibraryHomeState::cancelTransfer(const QString& transferId)
+{
+    for (const auto& transfer : Dorvo::I().transfers()) {
+        if (transfer->transferId == transferId)
+            return Dorvo::I().cancel(transfer);
+    }
+}
+
 QString LibraryHomeState::whyNoSend() const
 {
     const auto shown = shownPeerId();

@@ -71,6 +71,8 @@ public:
     // Send, Move or Copy in column `column` on items of the device `source`.
     Q_INVOKABLE void carryItems(int column, const QString& source, const QVariantList& items, bool copy, bool send);
     Q_INVOKABLE void cancelCarry();
+    // Stops the transfer of that id, when it is still known.
+    Q_INVOKABLE void cancelTransfer(const QString& transferId);
     // Whether a pane of this device can receive the carry.
     Q_INVOKABLE bool armHere(const QString& device) const;
     // "Here" in an armed pane of `target`.

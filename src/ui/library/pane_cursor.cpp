@@ -4,6 +4,7 @@
 
 #include "failure_text.h"
 #include "follow_task.h"
+#include "trail_fit.h"
 
 #include "core/controller/dorvo.h"
 
@@ -100,17 +101,22 @@ void LibraryPaneState::_openFolder(const RemoteEntry& folder)
     if (!place)
         return;
     exitSearch();
+    _walkTo(*place, folder.path);
+}
+
+void LibraryPaneState::_walkTo(const SharedRoot& place, const QString& path)
+{
     _trail.resize(1);
     _trail.push_back(Spot{place, QString()});
-    const QStringList segments = folder.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString path;
+    const QStringList segments = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString above;
     for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
-        path += (path.isEmpty() ? QString() : QStringLiteral("/")) + segments[i];
-        _trail.push_back(Spot{place, path});
+        above += (above.isEmpty() ? QString() : QStringLiteral("/")) + segments[i];
+        _trail.push_back(Spot{place, above});
     }
-    if (folder.path.isEmpty())
+    if (path.isEmpty())
         _trail.pop_back();
-    _go(Spot{place, folder.path});
+    _go(Spot{place, path});
 }
 
 QString LibraryPaneState::pressKey(int key, int modifiers, const QString& text, int columns)
@@ -172,6 +178,17 @@ bool LibraryPaneState::_typeAhead(const QString& text)
     if (row >= 0)
         _setCursor(paneClick(_cursor(), row, {}));
     return true;
+}
+
+QVariantList LibraryPaneState::fitTrail(const QVariantList& widths, double gapWidth, double available)
+{
+    std::vector<double> measured;
+    for (const auto& width : widths)
+        measured.push_back(width.toDouble());
+    QVariantList shown;
+    for (const int index : fittingCrumbs(measured, gapWidth, available))
+        shown << index;
+    return shown;
 }
 
 void LibraryPaneState::showInFolder(const QString& key)

@@ -18,6 +18,20 @@ QString lastSegment(const QString& path)
 }
 
 const QString thisPc = QStringLiteral("This PC");
+
+struct PaneMemory {
+    QString root; // "" at the places
+    QString path;
+    int view = 0;
+    Arrangement arrangement;
+};
+
+// By device id, for this run of the program.
+QHash<QString, PaneMemory>& paneMemories()
+{
+    static QHash<QString, PaneMemory> memories;
+    return memories;
+}
 } // namespace
 
 QString LibraryPaneState::Spot::key() const
@@ -54,7 +68,45 @@ LibraryPaneState::LibraryPaneState(QObject* parent)
         loadRoots();
 }
 
-LibraryPaneState::~LibraryPaneState() = default;
+LibraryPaneState::~LibraryPaneState()
+{
+    _remember();
+}
+
+void LibraryPaneState::componentComplete()
+{
+    // The screen has set the device by now: what is remembered is the right device's.
+    _screenMade = true;
+    if (_roots && !_recalled)
+        _recall();
+}
+
+void LibraryPaneState::_remember() const
+{
+    // A pane gone before its places arrived has not taken up what was remembered yet.
+    if (!_recalled)
+        return;
+    const auto& here = _trail.back();
+    paneMemories().insert(_peerId, PaneMemory{here.place ? here.place->id : QString(), here.path, _view,
+                                              Arrangement{Pick::all, _arrangement.sort, _arrangement.ascending}});
+}
+
+void LibraryPaneState::_recall()
+{
+    _recalled = true;
+    if (!paneMemories().contains(_peerId))
+        return;
+    const auto memory = paneMemories().take(_peerId);
+    if (memory.view != _view)
+        setView(memory.view);
+    if (memory.arrangement.sort != _arrangement.sort || memory.arrangement.ascending != _arrangement.ascending) {
+        _arrangement.sort = memory.arrangement.sort;
+        _arrangement.ascending = memory.arrangement.ascending;
+        Q_EMIT arrangeChanged();
+    }
+    if (const auto place = _placeOf(memory.root); place && atHome())
+        _walkTo(*place, memory.path);
+}
 
 Library LibraryPaneState::_library() const
 {
@@ -74,6 +126,7 @@ void LibraryPaneState::setPeerId(const QString& id)
 {
     if (id == _peerId)
         return;
+    _remember();
     _peerId = id;
     _entries.setDevice(id);
     _resultsModel.setDevice(id);
@@ -264,6 +317,8 @@ void LibraryPaneState::_loadRootsNow()
             _roots = std::move(roots);
             _errors.remove(homeKey);
             _places.setPlaces(*_roots, local());
+            if (_screenMade && !_recalled)
+                _recall();
             Q_EMIT statusChanged();
         },
         [this, generation = _generation](const std::exception_ptr& error) {
@@ -394,6 +449,7 @@ void LibraryPaneState::reset()
     _trail = {Spot{}};
     _setSelection({});
     _forgetCursor();
+    _recalled = false;
     _listings.clear();
     _errors.clear();
     _arrangement.filter = Pick::all;

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
+#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -31,8 +32,9 @@ namespace dorvo {
 //
 // Lives on the UI thread. Operations complete later; their completions do nothing once the
 // state is gone. Failures of operations are told through `toast`.
-class LibraryPaneState : public QObject {
+class LibraryPaneState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(PaneState)
     // In: the device ("" for this PC) and the shared reload counter.
     Q_PROPERTY(QString peerId READ peerId WRITE setPeerId NOTIFY deviceChanged)
@@ -86,6 +88,10 @@ public:
 
     explicit LibraryPaneState(QObject* parent = nullptr);
     ~LibraryPaneState() override;
+
+    void classBegin() override {}
+    // Made by a screen: from now on the column remembers and recalls where it was.
+    void componentComplete() override;
 
     QString peerId() const { return _peerId; }
     void setPeerId(const QString& id);
@@ -203,6 +209,9 @@ public:
     // This PC's shared folders.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     Q_INVOKABLE void removePlace(int row);
+    // The crumbs of the trail to show in `available` pixels (see trail_fit.h): crumb indexes,
+    // -1 for the gap. `widths` are the crumbs' widths as drawn.
+    Q_INVOKABLE static QVariantList fitTrail(const QVariantList& widths, double gapWidth, double available);
     // Why a new name cannot be used, in words for the user; "" when it can.
     Q_INVOKABLE static QString nameProblem(const QString& name);
     // The delete confirmation's wording for these items: {"title", "text", "button", "done"}.
@@ -254,6 +263,12 @@ private:
     void _setCursor(const PaneCursor& cursor);
     bool _typeAhead(const QString& text);
     void _openFolder(const RemoteEntry& folder);
+    // Shows the folder at `path` of the place with the trail through every folder above it.
+    void _walkTo(const SharedRoot& place, const QString& path);
+    // Where each device's column was when its pane went (the library hidden, the device switched),
+    // taken up again when the device's places next arrive.
+    void _remember() const;
+    void _recall();
     // Keeps the search results in step with a rename (`renamed` none: ask again) or a delete.
     void _renamedInResults(const QString& oldKey, const std::optional<RemoteEntry>& renamed);
     void _deletedFromResults(const std::vector<RemoteEntry>& gone);
@@ -276,6 +291,8 @@ private:
     QString _typed;
     QElapsedTimer _typedAt;
     QString _query;
+    bool _screenMade = false;
+    bool _recalled = false;
     int _view = 0;
     Arrangement _arrangement;
     bool _searching = false;
