@@ -88,6 +88,7 @@ void DesktopSettings::load()
 
     _closeToTray = _startHidden = true;
     _proView = false;
+    _autoUpdateChecks = autoUpdateChecksByDefault();
     _renderer.clear();
     bool browse = true;
     std::optional<QStringList> folders;
@@ -97,6 +98,7 @@ void DesktopSettings::load()
             _startHidden = readFlag(json, "startHidden", true);
             browse = readFlag(json, "browse", true);
             _proView = readFlag(json, "proView", false);
+            _autoUpdateChecks = readFlag(json, "autoUpdateChecks", autoUpdateChecksByDefault());
             folders = readFolders(json);
             _renderer = optionalText(json, "renderer").value_or(QString());
         } catch (const std::exception&) {
@@ -160,6 +162,20 @@ void DesktopSettings::setProView(bool value)
     Q_EMIT changed();
 }
 
+bool DesktopSettings::autoUpdateChecksByDefault()
+{
+    return DORVO_AUTO_UPDATE_CHECKS != 0; // the build's choice (CMake option of that name)
+}
+
+void DesktopSettings::setAutoUpdateChecks(bool value)
+{
+    if (value == _autoUpdateChecks)
+        return;
+    _autoUpdateChecks = value;
+    _save();
+    Q_EMIT changed();
+}
+
 void DesktopSettings::setStartWithWindows(bool value)
 {
     _tryWrite(value);
@@ -184,6 +200,7 @@ void DesktopSettings::_save()
         {"startHidden", _startHidden},
         {"browse", _shared.browse()},
         {"proView", _proView},
+        {"autoUpdateChecks", _autoUpdateChecks},
     };
     if (const auto& chosen = _shared.chosenFolders()) {
         auto folders = Json::array();

@@ -20,6 +20,7 @@ class DesktopSettings : public QObject {
     Q_PROPERTY(bool startHidden READ startHidden WRITE setStartHidden NOTIFY changed)
     Q_PROPERTY(bool startWithWindows READ startWithWindows WRITE setStartWithWindows NOTIFY changed)
     Q_PROPERTY(bool proView READ proView WRITE setProView NOTIFY changed)
+    Q_PROPERTY(bool autoUpdateChecks READ autoUpdateChecks WRITE setAutoUpdateChecks NOTIFY changed)
     Q_PROPERTY(bool browse READ browse WRITE setBrowseEnabled NOTIFY changed)
     Q_PROPERTY(QStringList folders READ folders NOTIFY changed)
 
@@ -49,6 +50,10 @@ public:
     // The program starts at sign-in (the name is the user's word for it on every system).
     bool startWithWindows() const { return _startWithWindows; }
     bool proView() const { return _proView; }
+    // The program looks for updates on its own. On unless set; a build for a distribution,
+    // whose package manager updates the program, has it off unless set.
+    bool autoUpdateChecks() const { return _autoUpdateChecks; }
+    static bool autoUpdateChecksByDefault();
     bool browse() const { return _shared.browse(); }
     QStringList folders() const { return _shared.folders(); }
 
@@ -59,11 +64,12 @@ public:
     void setStartHidden(bool value);
     void setBrowseEnabled(bool value);
     void setProView(bool value);
+    void setAutoUpdateChecks(bool value);
     // Registers or removes the autostart entry, then reads back what the system will do.
     void setStartWithWindows(bool value);
 
     // See SharedRoots.
-    Q_INVOKABLE void addFolder(const QString& path) { _shared.addFolder(path); }
+    Q_INVOKABLE bool addFolder(const QString& path) { return _shared.addFolder(path); }
     Q_INVOKABLE void removeFolder(const QString& path) { _shared.removeFolder(path); }
 
 Q_SIGNALS:
@@ -80,6 +86,7 @@ private:
     bool _startHidden = true;
     bool _startWithWindows = false;
     bool _proView = false;
+    bool _autoUpdateChecks = autoUpdateChecksByDefault();
     QString _renderer;
     SharedRoots _shared;
     bool _loading = false;

@@ -100,7 +100,7 @@ void showScreens(QQuickView& view, const QUrl& root, bool startHidden, const std
             prepareWindow(view, placementFile);
             tray->init();
             tray->present(startHidden);
-            Updater::I().start();
+            followUpdateChecksSetting(DesktopSettings::I(), Updater::I());
         },
         Qt::QueuedConnection);
 }
@@ -183,7 +183,17 @@ QCoro::Task<> run(QStringList arguments, AppHost host)
         if (tray)
             tray->show();
     };
-    const bool goOn = co_await guard->claim(show);
+    // A later start hands over the activation token the desktop gave it. Qt 6.4 reads no token
+    // when a window asks to be activated (later Qt versions read XDG_ACTIVATION_TOKEN on Wayland),
+    // and hands one to a window only through its private Wayland and X11 interfaces, which this
+    // program does not use; the variable is set for those later versions, and the window is
+    // raised and asked to be activated as before.
+    const auto showFor = [show](const QString& activationToken) {
+        if (!activationToken.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+        show();
+    };
+    const bool goOn = co_await guard->claim(showFor);
     if (!goOn) {
         QCoreApplication::exit(0);
         co_return;
@@ -219,6 +229,18 @@ void appMain(const QStringList& arguments, AppHost host)
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [arguments, host] { startDetached(run(arguments, host)); },
         Qt::QueuedConnection);
+}
+
+void followUpdateChecksSetting(DesktopSettings& settings, Updater& updater)
+{
+    const auto follow = [&settings, &updater] {
+        if (settings.autoUpdateChecks())
+            updater.start();
+        else
+            updater.stop();
+    };
+    follow();
+    QObject::connect(&settings, &DesktopSettings::changed, &updater, follow);
 }
 
 } // namespace dorvo

@@ -7,6 +7,9 @@ class QQuickView;
 
 namespace dorvo {
 
+class DesktopSettings;
+class Updater;
+
 // What the host program made before handing over: the hidden window with its QML engine, or no
 // window at all when the program runs headless.
 struct AppHost {
@@ -21,5 +24,9 @@ struct AppHost {
 // screens that fail to load are logged and end it with exit code 1, the window never shown.
 // `arguments` are the process's command line, program name first; the host has checked them.
 void appMain(const QStringList& arguments, AppHost host);
+
+// Keeps the updater's schedule as the settings say: running while automatic checks are on, and
+// none at all (no check at start either) while they are off.
+void followUpdateChecksSetting(DesktopSettings& settings, Updater& updater);
 
 } // namespace dorvo

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroAbstractSocket>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace dorvo {
 namespace {
 const QByteArray showRequest = QByteArrayLiteral("dorvo-show");
@@ -16,7 +18,29 @@ SingleInstance::SingleInstance(quint16 port, std::chrono::milliseconds pokeLimit
 {
 }
 
-QCoro::Task<bool> SingleInstance::claim(std::function<void()> onShow)
+QByteArray SingleInstance::showRequestWith(const QString& activationToken)
+{
+    return activationToken.isEmpty() ? showRequest : showRequest + ' ' + activationToken.toUtf8();
+}
+
+QString SingleInstance::activationTokenIn(const QByteArray& request)
+{
+    const auto text = QString::fromUtf8(request.trimmed());
+    const auto prefix = QString::fromLatin1(showRequest) + QLatin1Char(' ');
+    if (!text.startsWith(prefix))
+        return {};
+    const auto token = text.mid(prefix.size());
+    const bool printable = std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() > 0x20 && c.unicode() < 0x7f; });
+    return printable && token.size() <= 255 ? token : QString();
+}
+
+QString SingleInstance::ownActivationToken()
+{
+    const auto wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    return wayland.isEmpty() ? qEnvironmentVariable("DESKTOP_STARTUP_ID") : wayland;
+}
+
+QCoro::Task<bool> SingleInstance::claim(ShowHandler onShow)
 {
     _onShow = std::move(onShow);
     if (_guard.listen(QHostAddress::LocalHost, _port)) {
@@ -54,7 +78,7 @@ void SingleInstance::_serve(QTcpSocket* connection)
             connection->write(acknowledgement);
         connection->disconnectFromHost();
         if (asked && _onShow)
-            _onShow();
+            _onShow(activationTokenIn(bytes));
     });
 }
 
@@ -64,7 +88,7 @@ QCoro::Task<bool> SingleInstance::_pokeExisting()
     QTcpSocket socket;
     if (!co_await qCoro(socket).connectToHost(QHostAddress(QHostAddress::LocalHost), _port, QIODevice::ReadWrite, _pokeLimit))
         co_return false;
-    socket.write(showRequest);
+    socket.write(showRequestWith(ownActivationToken()));
     socket.flush();
 
     // Everything the other side sends until it closes; a copy that takes too long counts as silent.

@@ -112,7 +112,16 @@ void Updater::start()
     _timer = std::make_unique<QTimer>();
     connect(_timer.get(), &QTimer::timeout, this, [this] { startDetached(check()); });
     _timer->start(checkEvery);
-    QTimer::singleShot(firstCheckAfter, this, [this] { startDetached(check()); });
+    QTimer::singleShot(firstCheckAfter, _timer.get(), [this] { startDetached(check()); });
+    Q_EMIT changed();
+}
+
+void Updater::stop()
+{
+    if (!_timer)
+        return;
+    _timer.reset(); // and the first check with it
+    Q_EMIT changed();
 }
 
 void Updater::snooze()
@@ -305,7 +314,8 @@ QString updateStatus(const Updater& updater)
     case UpdatePhase::idle:
         if (updater.handedOver())
             return QStringLiteral("Opened the installer for Dorvo %1.").arg(*updater.handedOver());
-        return QStringLiteral("Dorvo looks for updates on its own every few hours.");
+        return updater.scheduled() ? QStringLiteral("Dorvo looks for updates on its own every few hours.")
+                                   : QStringLiteral("Dorvo looks for updates when you ask.");
     case UpdatePhase::checking:
         return QStringLiteral("Checking for updates…");
     case UpdatePhase::upToDate:

@@ -80,6 +80,9 @@ public:
 
     // Starts the schedule once (a check 10 s from now, then every six hours); later calls do nothing.
     void start();
+    // Ends the schedule: no check happens unless asked for. `start` begins it again.
+    void stop();
+    bool scheduled() const { return _timer != nullptr; }
 
     // Looks for a newer release. Never fails: an automatic check that fails leaves the phase as
     // it was, a manual one ends in `failed` with the sentence to show.

@@ -175,6 +175,14 @@ private Q_SLOTS:
         QVERIFY(chooseInChooser(_view, QStringLiteral("Trips")));
         QTRY_COMPARE(pc()->places()->count(), 3);
         QCOMPARE(pc()->places()->places().back().name, QStringLiteral("Trips"));
+        // Chosen again, it is said to be shared already and nothing changes.
+        chooser->setProperty("currentFolder", QUrl::fromLocalFile(_data.filePath(QStringLiteral("Elsewhere"))));
+        click(named(pane(0), "addFolder"));
+        QTRY_VERIFY(chooser->property("visible").toBool());
+        QVERIFY(chooseInChooser(_view, QStringLiteral("Trips")));
+        QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(),
+                     QStringLiteral("That folder is shared already"));
+        QCOMPARE(pc()->places()->count(), 3);
         DesktopSettings::I().removeFolder(trips);
         QTRY_COMPARE(pc()->places()->count(), 2);
     }

@@ -1,6 +1,7 @@
 #include "core/controller/dorvo.h"
 #include "desktop/desktop_settings.h"
 #include "desktop/desktop_tray.h"
+#include "desktop/entry.h"
 #include "desktop/more_apps.h"
 #include "desktop/updater.h"
 #include "support/feed_server.h"
@@ -11,7 +12,10 @@
 #include "ui/common/theme.h"
 
 #include <QDir>
+
+#include <atomic>
 #include <QFile>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -106,6 +110,8 @@ private Q_SLOTS:
         QVERIFY(paths.contains(QStringLiteral("missing · ") + _home.filePath(QStringLiteral("Gone"))));
         QVERIFY(paths.contains(_home.filePath(QStringLiteral("Music"))));
         QCOMPARE(item("inboxRow")->property("path").toString(), _home.filePath(QStringLiteral("Inbox")));
+        // The maker's list of apps is not asked for while its section is out of sight.
+        QCOMPARE(_moreAppsAsked.load(), 0);
     }
 
     void startInTrayIsDimmedWhileStartWithWindowsIsOff()
@@ -200,10 +206,34 @@ private Q_SLOTS:
         QVERIFY(!item("pickerProblem")->isVisible());
     }
 
+    // "Check for updates automatically" is on by default; off, the updater has no schedule (no
+    // check at start either) and says it looks when asked; on again, the schedule is back.
+    void updateChecksFollowTheSwitch()
+    {
+        auto& updater = Updater::I();
+        QCOMPARE(DesktopSettings::I().autoUpdateChecks(), DesktopSettings::autoUpdateChecksByDefault());
+        DesktopSettings::I().setAutoUpdateChecks(true);
+        followUpdateChecksSetting(DesktopSettings::I(), updater);
+        QVERIFY(updater.scheduled());
+        auto* row = item("autoUpdateChecks");
+        scrollTo(row);
+        click(row);
+        QCOMPARE(savedFlag("autoUpdateChecks"), false);
+        QVERIFY(!updater.scheduled());
+        grabUpdates(QStringLiteral("settings-updates-off.png"), QStringLiteral("Dorvo looks for updates when you ask."));
+        click(row);
+        QCOMPARE(savedFlag("autoUpdateChecks"), true);
+        QVERIFY(updater.scheduled());
+        grabUpdates(QStringLiteral("settings-updates-idle.png"), QStringLiteral("Dorvo looks for updates on its own every few hours."));
+        click(row);
+        QVERIFY(!updater.scheduled());
+    }
+
     void updatePhases()
     {
         auto& updater = Updater::I();
-        grabUpdates(QStringLiteral("settings-updates-idle.png"), QStringLiteral("Dorvo looks for updates on its own every few hours."));
+        // This test runs no schedule of automatic checks.
+        grabUpdates(QStringLiteral("settings-updates-by-hand.png"), QStringLiteral("Dorvo looks for updates when you ask."));
 
         _holdFeed = true;
         clickUpdates("checkNow");
@@ -287,6 +317,7 @@ private Q_SLOTS:
         auto* scroll = item("settingsScroll");
         scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
         QTRY_VERIFY(item("allApps")->isVisible());
+        QTRY_VERIFY(_moreAppsAsked.load() > 0);
         QTest::qWait(300);
         grab(QStringLiteral("settings-bottom.png"));
         // The feed has no apps: only the closing card, filled.
@@ -316,8 +347,10 @@ private:
                                                    PackageSigner::manifest(_version, 0, QStringLiteral("linux"), package))))
                                           .toUtf8()};
         }
-        if (request.target == "/ostrel/dorvo/more-apps.json")
+        if (request.target == "/ostrel/dorvo/more-apps.json") {
+            ++_moreAppsAsked;
             return ScriptedReply{200, "{\"apps\": []}"};
+        }
         if (request.target == "/dorvo.deb") {
             const auto head = QByteArray("HTTP/1.1 200 OK\r\nContent-Length: ") + QByteArray::number(package.size()) + "\r\n\r\n";
             if (_cutDownload)
@@ -405,6 +438,7 @@ private:
     std::unique_ptr<ScriptedHttpsServer> _feed;
     QString _version;
     bool _holdFeed = false;
+    std::atomic<int> _moreAppsAsked{0};
     bool _cutDownload = false;
 };
 

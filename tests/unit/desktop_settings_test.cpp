@@ -1,5 +1,6 @@
 #include "desktop/desktop_settings.h"
 #include "support/file_tree.h"
+#include "ui/desktop/settings_view.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -156,6 +157,46 @@ private Q_SLOTS:
         QVERIFY(SharedRoots::placeIdOf(home(QStringLiteral("shared"))) != expected);
     }
 
+    // The inbox is left out of the shared folders by the system's own comparison of paths:
+    // on Linux a folder whose name differs from the inbox's in letter case only is another one.
+    void inboxAmongSharedFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("inbox");
+        QTest::addColumn<bool>("isInbox");
+#ifdef Q_OS_WIN
+        const bool caseMatters = false;
+#else
+        const bool caseMatters = true;
+#endif
+        QTest::newRow("the inbox") << "/home/ada/Downloads/Dorvo" << "/home/ada/Downloads/Dorvo" << true;
+        QTest::newRow("with a trailing slash") << "/home/ada/Downloads/Dorvo/" << "/home/ada/Downloads/Dorvo" << true;
+        QTest::newRow("through a dot") << "/home/ada/Downloads/./Dorvo" << "/home/ada/Downloads/Dorvo" << true;
+        QTest::newRow("other letter case") << "/home/ada/Downloads/dorvo" << "/home/ada/Downloads/Dorvo" << !caseMatters;
+        QTest::newRow("a folder inside") << "/home/ada/Downloads/Dorvo/x" << "/home/ada/Downloads/Dorvo" << false;
+        QTest::newRow("no inbox") << "/home/ada/Downloads/Dorvo" << "" << false;
+    }
+
+    void inboxAmongSharedFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, inbox);
+        QFETCH(bool, isInbox);
+        QCOMPARE(SettingsView::isInbox(folder, inbox), isInbox);
+    }
+
+    // Automatic update checks: the build's choice until the user sets them, then kept.
+    void autoUpdateChecksAreKept()
+    {
+        const bool byDefault = DesktopSettings::autoUpdateChecksByDefault();
+        const auto settings = loaded();
+        QCOMPARE(settings->autoUpdateChecks(), byDefault);
+        settings->setAutoUpdateChecks(!byDefault);
+        QCOMPARE(loaded()->autoUpdateChecks(), !byDefault);
+        settings->setAutoUpdateChecks(byDefault);
+        QCOMPARE(loaded()->autoUpdateChecks(), byDefault);
+    }
+
     void saveAndLoadRoundTrip()
     {
         {
@@ -173,7 +214,7 @@ private Q_SLOTS:
         std::vector<std::string> keys;
         for (const auto& [key, value] : json.items())
             keys.push_back(key);
-        QCOMPARE(keys, (std::vector<std::string>{"closeToTray", "startHidden", "browse", "proView", "folders"}));
+        QCOMPARE(keys, (std::vector<std::string>{"closeToTray", "startHidden", "browse", "proView", "autoUpdateChecks", "folders"}));
 
         const auto settings = loaded();
         QVERIFY(!settings->closeToTray());

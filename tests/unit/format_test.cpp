@@ -46,8 +46,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("secondsAgo");
         QTest::addColumn<QString>("text");
         QTest::newRow("44 s") << qint64(44) << "just now";
-        QTest::newRow("45 s") << qint64(45) << "0m ago";
-        QTest::newRow("50 s") << qint64(50) << "0m ago";
+        QTest::newRow("45 s") << qint64(45) << "1m ago";
+        QTest::newRow("59 s") << qint64(59) << "1m ago";
+        QTest::newRow("60 s") << qint64(60) << "1m ago";
         QTest::newRow("59 min") << qint64(59 * 60) << "59m ago";
         QTest::newRow("60 min") << qint64(60 * 60) << "1h ago";
         QTest::newRow("23 h 59 min") << qint64(23 * 3600 + 59 * 60) << "23h ago";

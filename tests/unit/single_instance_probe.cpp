@@ -1,5 +1,6 @@
 // A program that claims the single-instance guard on the port given as its argument and reports
-// on standard output: "claimed" when it may run, "show" each time a later copy pokes it. A copy
+// on standard output: "claimed" when it may run, "show" each time a later copy pokes it ("show
+// <token>" when that copy passed an activation token). A copy
 // told by the first to end exits with code 0 without printing.
 
 #include "core/base/detached.h"
@@ -18,7 +19,10 @@ void say(const char* line)
 
 QCoro::Task<> claim(dorvo::SingleInstance& guard)
 {
-    if (co_await guard.claim([] { say("show"); }))
+    const auto shown = [](const QString& token) {
+        say(token.isEmpty() ? "show" : qPrintable(QStringLiteral("show ") + token));
+    };
+    if (co_await guard.claim(shown))
         say("claimed");
     else
         QCoreApplication::exit(0);

@@ -6,6 +6,8 @@
 
 #include <csignal>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 quint16 freePort()
 {
@@ -50,15 +52,43 @@ private Q_SLOTS:
         _first.waitForFinished();
     }
 
+    // The second copy hands over the activation token it was started with: the Wayland one
+    // first, else the X11 startup id; something that is no token is not passed on.
+    void secondCopyShowsTheFirstAndExits_data()
+    {
+        QTest::addColumn<QString>("waylandToken");
+        QTest::addColumn<QString>("startupId");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("no token") << QString() << QString() << QByteArray("show");
+        QTest::newRow("wayland") << u"kwin-4f2a9c"_s << QString() << QByteArray("show kwin-4f2a9c");
+        QTest::newRow("x11") << QString() << u"gnome-shell-1-host-dorvo-0_TIME42"_s
+                             << QByteArray("show gnome-shell-1-host-dorvo-0_TIME42");
+        QTest::newRow("both") << u"kwin-4f2a9c"_s << u"gnome-shell-1-host-dorvo-0_TIME42"_s
+                              << QByteArray("show kwin-4f2a9c");
+        QTest::newRow("with a space") << u"two words"_s << QString() << QByteArray("show");
+        QTest::newRow("too long") << QString(300, u'a') << QString() << QByteArray("show");
+    }
+
     void secondCopyShowsTheFirstAndExits()
     {
+        QFETCH(QString, waylandToken);
+        QFETCH(QString, startupId);
+        QFETCH(QByteArray, shown);
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        if (!waylandToken.isEmpty())
+            environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), waylandToken);
+        if (!startupId.isEmpty())
+            environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), startupId);
         QProcess second;
+        second.setProcessEnvironment(environment);
         second.start(QStringLiteral(PROBE), {_port});
         QVERIFY(second.waitForFinished(10000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY(!second.readAllStandardOutput().contains("claimed"));
-        QVERIFY(waitForLine(_first, _firstOut, "show"));
+        QVERIFY2(waitForLine(_first, _firstOut, shown), _firstOut.constData());
     }
 
     void otherTalkGetsNoAnswer()

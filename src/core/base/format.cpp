@@ -1,5 +1,6 @@
 #include "core/base/format.h"
 
+#include <algorithm>
 #include <array>
 
 namespace dorvo {
@@ -29,7 +30,8 @@ QString formatAgo(Time at)
     const auto elapsed = now() - at;
     if (elapsed < 45s)
         return QStringLiteral("just now");
-    if (const auto minutes = duration_cast<std::chrono::minutes>(elapsed).count(); minutes < 60)
+    // From 45 s on it is a minute: never "0m ago".
+    if (const auto minutes = std::max<qint64>(1, duration_cast<std::chrono::minutes>(elapsed).count()); minutes < 60)
         return QString::number(minutes) + QStringLiteral("m ago");
     if (const auto hours = duration_cast<std::chrono::hours>(elapsed).count(); hours <= 23)
         return QString::number(hours) + QStringLiteral("h ago");

@@ -61,17 +61,18 @@ void SharedRoots::setBrowseEnabled(bool value)
     _changed();
 }
 
-void SharedRoots::addFolder(const QString& path)
+bool SharedRoots::addFolder(const QString& path)
 {
     if (path.isEmpty())
-        return;
+        return false;
     auto current = folders();
     for (const auto& folder : current) {
         if (sameFolder(folder, path))
-            return;
+            return false;
     }
     current << path;
     _store(std::move(current));
+    return true;
 }
 
 void SharedRoots::removeFolder(const QString& path)

@@ -39,8 +39,11 @@ public:
     // Takes the values read from the settings file; notifies.
     void restore(bool browse, std::optional<QStringList> folders);
     void setBrowseEnabled(bool value);
-    // Adds a folder unless it is already shared; from then on the list is kept explicitly.
-    Q_INVOKABLE void addFolder(const QString& path);
+    // Adds a folder unless it is already shared (false then, and nothing changes); from then on
+    // the list is kept explicitly.
+    Q_INVOKABLE bool addFolder(const QString& path);
+    // What the user is told when the folder chosen is shared already.
+    static QString sharedAlreadyText() { return QStringLiteral("That folder is shared already"); }
     // Drops every entry that is the same folder.
     Q_INVOKABLE void removeFolder(const QString& path);
 

@@ -50,6 +50,7 @@ ModalDialog {
     }
 
     Flickable {
+        id: scroll
         objectName: "settingsScroll"
         anchors.fill: parent
         focus: true
@@ -243,6 +244,15 @@ ModalDialog {
             Section {
                 heading: "Updates"
 
+                ToggleRow {
+                    objectName: "autoUpdateChecks"
+                    Layout.fillWidth: true
+                    title: "Check for updates automatically"
+                    description: "Dorvo asks its maker's site for a newer version every few hours."
+                    value: Settings.autoUpdateChecks
+                    action: value => Settings.autoUpdateChecks = value
+                }
+
                 UpdatesBox {
                     objectName: "updates"
                     Layout.fillWidth: true
@@ -256,12 +266,20 @@ ModalDialog {
             }
 
             Section {
+                id: moreSection
                 heading: "More from Ostrel"
+                // Scrolled into sight while the dialog shows; the maker's host is asked for its
+                // list of apps only from then on.
+                property bool seen: false
+                readonly property bool inSight: dialog.visible && dialog.opened
+                                                && moreSection.y < scroll.contentY + scroll.height
+                onInSightChanged: if (moreSection.inSight) moreSection.seen = true
 
                 Loader {
-                    // The list asks for the feed when it is first shown.
+                    // The list asks for the feed when it is first made.
+                    objectName: "moreAppsLoader"
                     Layout.fillWidth: true
-                    active: dialog.visible
+                    active: moreSection.seen
                     sourceComponent: MoreAppsList {}
                 }
             }

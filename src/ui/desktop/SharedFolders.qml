@@ -114,7 +114,7 @@ ColumnLayout {
         onClicked: list.pickerProblem = Pickers.open(picker)
     }
 
-    // Why the chooser did not open, until the next try.
+    // Why the chooser did not open, or why the folder chosen changed nothing, until the next try.
     PlainText {
         objectName: "pickerProblem"
         Layout.fillWidth: true
@@ -129,6 +129,9 @@ ColumnLayout {
         id: picker
         objectName: "folderPicker"
         title: "Share a folder with your phone"
-        onAccepted: Settings.addFolder(SettingsView.localPath(picker.selectedFolder))
+        onAccepted: {
+            if (!Settings.addFolder(SettingsView.localPath(picker.selectedFolder)))
+                list.pickerProblem = SettingsView.sharedAlreadyText
+        }
     }
 }

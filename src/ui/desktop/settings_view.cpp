@@ -3,20 +3,13 @@
 #include "core/base/dorvo_exception.h"
 #include "core/base/log.h"
 #include "core/controller/dorvo.h"
+#include "core/files/shared_roots.h"
 #include "desktop/desktop_settings.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace dorvo {
-namespace {
-QString windowsForm(const QString& path)
-{
-    auto form = QDir::cleanPath(QDir::fromNativeSeparators(path)).toLower();
-    return form.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-} // namespace
-
 SettingsView::SettingsView(QObject* parent) : QObject(parent)
 {
     _reread();
@@ -24,9 +17,14 @@ SettingsView::SettingsView(QObject* parent) : QObject(parent)
     connect(&DesktopSettings::I(), &DesktopSettings::changed, this, &SettingsView::_reread);
 }
 
-bool SettingsView::sameWindowsPath(const QString& a, const QString& b)
+QString SettingsView::sharedAlreadyText()
 {
-    return windowsForm(a) == windowsForm(b);
+    return SharedRoots::sharedAlreadyText();
+}
+
+bool SettingsView::isInbox(const QString& folder, const QString& inbox)
+{
+    return !inbox.isEmpty() && SharedRoots::sameFolder(folder, inbox);
 }
 
 void SettingsView::_reread()
@@ -38,7 +36,7 @@ void SettingsView::_reread()
     const auto roots = shared.roots();
     QVariantList rows;
     for (const auto& folder : shared.folders()) {
-        if (!inbox.isEmpty() && sameWindowsPath(folder, inbox))
+        if (isInbox(folder, inbox))
             continue;
         const auto root = std::find_if(roots.begin(), roots.end(),
                                        [&folder](const SharedRoot& r) { return SharedRoots::sameFolder(r.path, folder); });

@@ -18,6 +18,8 @@ class SettingsView : public QObject {
     Q_PROPERTY(QString deviceName READ deviceName NOTIFY changed)
     // One map a shared folder after the inbox: title, path, missing.
     Q_PROPERTY(QVariantList folderRows READ folderRows NOTIFY changed)
+    // The words under "Add a folder" when the folder chosen is shared already.
+    Q_PROPERTY(QString sharedAlreadyText READ sharedAlreadyText CONSTANT)
 
 public:
     explicit SettingsView(QObject* parent = nullptr);
@@ -25,10 +27,11 @@ public:
     QString inboxPath() const { return _inboxPath; }
     QString deviceName() const { return _deviceName; }
     QVariantList folderRows() const { return _folderRows; }
+    static QString sharedAlreadyText();
 
-    // Whether two paths name the same folder as Windows compares them: letter case and slash
-    // direction do not matter.
-    static bool sameWindowsPath(const QString& a, const QString& b);
+    // Whether a shared folder is the inbox, which the list leaves out: the same folder as the
+    // system compares paths (letter case matters on Linux, not on Windows). Never with no inbox.
+    static bool isInbox(const QString& folder, const QString& inbox);
 
     // The local path of a folder the picker chose.
     Q_INVOKABLE static QString localPath(const QUrl& url);

@@ -249,7 +249,8 @@ void LibraryPaneState::addFolder(const QUrl& folder)
     if (!shared || !local())
         return;
     try {
-        shared->addFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+        if (!shared->addFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString()))
+            Q_EMIT toast(SharedRoots::sharedAlreadyText());
     } catch (...) {
         Q_EMIT toast(failureText(std::current_exception()));
     }
