@@ -220,10 +220,13 @@ private Q_SLOTS:
         click(row);
         QCOMPARE(savedFlag("autoUpdateChecks"), false);
         QVERIFY(!updater.scheduled());
+        auto* toggle = row->findChild<QQuickItem*>(QStringLiteral("switch"));
+        QTRY_COMPARE(toggle->property("t").toReal(), 0.0); // the thumb has slid across
         grabUpdates(QStringLiteral("settings-updates-off.png"), QStringLiteral("Dorvo looks for updates when you ask."));
         click(row);
         QCOMPARE(savedFlag("autoUpdateChecks"), true);
         QVERIFY(updater.scheduled());
+        QTRY_COMPARE(toggle->property("t").toReal(), 1.0);
         grabUpdates(QStringLiteral("settings-updates-idle.png"), QStringLiteral("Dorvo looks for updates on its own every few hours."));
         click(row);
         QVERIFY(!updater.scheduled());

@@ -289,7 +289,8 @@ private Q_SLOTS:
     void checkFindsAndInstalls()
     {
         Site site;
-        QCOMPARE(updateStatus(*site.updater), QStringLiteral("Dorvo looks for updates on its own every few hours."));
+        // No schedule of automatic checks runs here: the check below is the user's.
+        QCOMPARE(updateStatus(*site.updater), QStringLiteral("Dorvo looks for updates when you ask."));
         site.check();
         QCOMPARE(site.updater->phase(), UpdatePhase::available);
         QCOMPARE(updateStatus(*site.updater), QStringLiteral("Dorvo 99.0.0 is ready to install."));
