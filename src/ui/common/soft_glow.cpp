@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 namespace dorvo {
 
@@ -47,6 +48,11 @@ void SoftGlow::setSigma(qreal value)
     set(_sigma, value);
 }
 
+void SoftGlow::setTurn(qreal value)
+{
+    set(_turn, value);
+}
+
 void SoftGlow::updatePolish()
 {
     const qreal margin = 3 * _sigma;
@@ -56,6 +62,8 @@ void SoftGlow::updatePolish()
     } else {
         QPainterPath shape;
         shape.addRoundedRect(grown, _radius + _spread, _radius + _spread);
+        const QPointF centre = grown.center();
+        shape = QTransform().translate(centre.x(), centre.y()).rotate(_turn).translate(-centre.x(), -centre.y()).map(shape);
         _picture = blurredFill(size().toSize(), shape, _color, _sigma);
     }
     update();

@@ -11,7 +11,9 @@ namespace dorvo {
 // `color` and blurred with `sigma`. The item is larger than the box by `reach` on every side
 // (place it at -reach); its opacity sets the strength. The blurred picture is made once and
 // made again only when the size or an input changes, so moving, turning or fading the glow
-// costs no blurring: decorations that move every frame stay cheap.
+// costs no blurring: decorations that move every frame stay cheap. `turn` tilts the box (in
+// degrees, about the item's centre) inside the picture: a glow under a tilted card that moves
+// need not be turned as an item, which the software renderer pays for on every frame.
 class SoftGlow : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -19,6 +21,7 @@ class SoftGlow : public QQuickPaintedItem {
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY changed)
     Q_PROPERTY(qreal spread READ spread WRITE setSpread NOTIFY changed)
     Q_PROPERTY(qreal sigma READ sigma WRITE setSigma NOTIFY changed)
+    Q_PROPERTY(qreal turn READ turn WRITE setTurn NOTIFY changed)
     Q_PROPERTY(qreal reach READ reach NOTIFY changed)
 
 public:
@@ -33,6 +36,8 @@ public:
     void setSpread(qreal value);
     qreal sigma() const { return _sigma; }
     void setSigma(qreal value);
+    qreal turn() const { return _turn; }
+    void setTurn(qreal value);
     // The growth and three sigmas: where the glow has faded out.
     qreal reach() const { return _spread + 3 * _sigma; }
 
@@ -51,6 +56,7 @@ private:
     qreal _radius = 0;
     qreal _spread = 0;
     qreal _sigma = 10;
+    qreal _turn = 0;
     QImage _picture;
 };
 

@@ -19,6 +19,7 @@ Item {
 
     // A 4-second rock, running only while someone looks (see MotionGate).
     readonly property real v: rock.phase
+    readonly property real restingTilt: -0.045 * 180 / Math.PI
     AmbientPhase {
         id: rock
         period: 4000
@@ -29,25 +30,28 @@ Item {
         id: gate
     }
 
+    // The card's glow, 20 pixels down; blurred once at the card's resting tilt, then only carried
+    // up and down with it. It does not follow the rock's turn of a degree, which no blur this
+    // soft shows, and so it is never turned as a picture.
+    SoftGlow {
+        x: -reach
+        y: bobber.y + 20 - reach
+        turn: sticker.restingTilt
+        width: card.width + 2 * reach
+        height: card.height + 2 * reach
+        radius: card.radius
+        sigma: 35
+        color: Theme.lime
+        opacity: 0.22
+    }
+
     Item {
         id: bobber
         width: card.width
         height: card.height
         y: 5 * Math.sin(2 * Math.PI * sticker.v)
-        rotation: (0.012 * Math.sin(2 * Math.PI * sticker.v) - 0.045) * 180 / Math.PI
+        rotation: 0.012 * Math.sin(2 * Math.PI * sticker.v) * 180 / Math.PI + sticker.restingTilt
         antialiasing: true
-
-        // The card's glow, 20 pixels down; blurred once, then only carried along.
-        SoftGlow {
-            x: -reach
-            y: 20 - reach
-            width: card.width + 2 * reach
-            height: card.height + 2 * reach
-            radius: card.radius
-            sigma: 35
-            color: Theme.lime
-            opacity: 0.22
-        }
 
         Rectangle {
             id: card
