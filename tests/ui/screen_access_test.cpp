@@ -315,6 +315,18 @@ private Q_SLOTS:
         auto* settings = _view.rootObject()->findChild<QObject*>(QStringLiteral("settingsDialog"));
         QTRY_VERIFY(settings->property("opened").toBool());
         verifyEveryControlNamed();
+        // Two controls of one name in the dialog cannot be told apart by ear.
+        const auto* panel = settings->property("contentItem").value<QQuickItem*>();
+        QVERIFY(panel);
+        QStringList named;
+        for (const auto& node : shownNodes(_view)) {
+            const auto* item = qobject_cast<QQuickItem*>(node.object);
+            if (isControlRole(node.role) && item && isUnder(item, panel)) {
+                QVERIFY2(!named.contains(node.name), qPrintable(QStringLiteral("two controls named ") + node.name));
+                named << node.name;
+            }
+        }
+        QVERIFY(named.size() > 5);
         const auto boxes = namesOf(shownNodes(_view), [](QAccessible::Role role) { return role == QAccessible::CheckBox; });
         QVERIFY2(boxes.size() >= 3, qPrintable(boxes.join(u", ")));
 

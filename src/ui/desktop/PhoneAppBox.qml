@@ -21,6 +21,7 @@ SettingsBox {
     }
     action: TextButton {
         label: "Open"
+        name: "Open Dorvo for Android on Google Play"
         onClicked: Links.open(Links.phoneAppPage)
     }
 }

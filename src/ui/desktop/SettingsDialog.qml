@@ -224,6 +224,7 @@ ModalDialog {
                         TextButton {
                             objectName: "openInbox"
                             label: "Open"
+                            name: "Open the folder of received files"
                             onClicked: inboxProblem.text = SettingsView.openInbox()
                         }
                     }

@@ -77,6 +77,7 @@ ColumnLayout {
                 icon: "close"
                 size: 18
                 tip: "Stop sharing"
+                name: "Stop sharing " + folderRow.title
                 onClicked: folderRow.removeRequested()
             }
         }
