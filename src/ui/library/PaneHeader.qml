@@ -63,10 +63,17 @@ Item {
                     color: header.pane.active ? Theme.background : Theme.muted
                 }
             }
-            MouseArea {
+            Pressable {
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
-                onClicked: header.pane.switchDevice()
+                name: header.pane.browser.deviceName + ": switch device"
+                ringRadius: 18
+                onActivated: header.pane.switchDevice()
+
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: parent.activated()
+                }
             }
         }
 
@@ -135,10 +142,19 @@ Item {
                             text: crumb.gap ? "  /  …" : (crumb.modelData > 0 ? "  /  " : "") + trail.crumbs[crumb.modelData]
                             font: Theme.mono(11)
                             color: crumb.last ? Theme.lime : Theme.muted
-                            MouseArea {
+                            Pressable {
                                 anchors.fill: parent
                                 enabled: !crumb.last && !crumb.gap
-                                onClicked: header.pane.browser.jump(crumb.modelData)
+                                name: crumb.gap ? "" : "Go to " + trail.crumbs[crumb.modelData]
+                                ringRadius: 4
+                                ringMargin: 2
+                                onActivated: header.pane.browser.jump(crumb.modelData)
+
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: parent.activated()
+                                }
                             }
                         }
                     }
