@@ -5,8 +5,9 @@ import Dorvo
 
 // The entries of a folder or of search results, laid out by the pane's view: rows in a list,
 // or a grid of tiles (cells at most 188 pixels wide) or icons (136), 8 pixels apart. Pulling
-// the list down past its top asks for a refresh. A right click on empty space clears the
-// selection and asks for the pane's menu.
+// the list down past its top asks for a refresh. A click on empty space clears the selection
+// (with Ctrl or Shift held it keeps it, as file managers do); a right click there also asks for
+// the pane's menu.
 //
 // The view not on show has no model. Neither view keeps delegates aside for reuse: Qt 6.4 hands
 // delegates pooled before a change of model, or before the rows of one folder gave way to the
@@ -32,6 +33,17 @@ Item {
         browser.pane.takeKeyboard()
         browser.pane.browser.click("", Qt.NoModifier)
         browser.pane.openMenu(view, at, false)
+    }
+
+    // A left click anywhere on the view; `at` in the view. A cell takes its own clicks: only a
+    // point between or below the cells counts.
+    function viewTapped(view, at, modifiers) {
+        if (view.indexAt(at.x + view.contentX, at.y + view.contentY) >= 0)
+            return
+        if (modifiers & (Qt.ControlModifier | Qt.ShiftModifier))
+            return
+        browser.pane.takeKeyboard()
+        browser.pane.browser.click("", Qt.NoModifier)
     }
 
     // The current cell is kept in sight as the keys move it.
@@ -64,6 +76,12 @@ Item {
         onDragEnded: {
             if (rowList.contentY < rowList.originY - 64)
                 browser.pulled()
+        }
+        // The view takes the left button for flicking, above the empty space's area below: the
+        // click is seen here instead.
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            onTapped: eventPoint => browser.viewTapped(rowList, eventPoint.position, point.modifiers)
         }
         delegate: EntryCell {
             id: rowCell
@@ -100,6 +118,12 @@ Item {
             if (grid.contentY < grid.originY - 64)
                 browser.pulled()
         }
+        // The view takes the left button for flicking, above the empty space's area below: the
+        // click is seen here instead.
+        TapHandler {
+            acceptedButtons: Qt.LeftButton
+            onTapped: eventPoint => browser.viewTapped(grid, eventPoint.position, point.modifiers)
+        }
         delegate: EntryCell {
             id: tileCell
             width: grid.cellWidth
@@ -115,7 +139,7 @@ Item {
         }
     }
 
-    // The empty space of the view, for the right button: a child of the view beside its content,
+    // The empty space of the view, for the right button (the left one the view takes): a child of the view beside its content,
     // under the cells.
     // Made here and moved there once made, since a view puts an item declared inside it into its
     // content, and an item's parent set by a binding is set again when it is added here.
