@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTRY_VERIFY(home() && home()->isVisible());
     }
 
-    // Every test starts with both columns at their places and nothing selected. A warning from
+    // Every test starts with both columns at their places, nothing selected and nothing listed
+    // yet: the folders an earlier test opened are not taken from the column's memory. A warning from
     // the screens' QML (a binding on null, a component that could not be made) fails it; a file
     // without a preview is reported through the image's error, which Qt logs too.
     void init()
@@ -142,6 +143,8 @@ private Q_SLOTS:
             while (!state->atHome())
                 state->back();
             state->setView(0);
+            state->reset();
+            state->loadRoots();
         }
         QTRY_VERIFY(pc()->rootsLoaded() && phone()->rootsLoaded());
     }
@@ -310,6 +313,12 @@ private Q_SLOTS:
         QTest::newRow("escape clears") << list({"click beach.jpg", "ctrl-click clip.mp4", "key Esc"}) << QStringList() << "clip.mp4";
         QTest::newRow("typing jumps") << list({"click beach.jpg", "type li"}) << list({"list.txt"}) << "list.txt";
         QTest::newRow("typing wraps around") << list({"click list.txt", "type c"}) << list({"clip.mp4"}) << "clip.mp4";
+        QTest::newRow("a click on empty space clears") << list({"click beach.jpg", "ctrl-click list.txt", "click empty"})
+                                                       << QStringList() << "list.txt";
+        QTest::newRow("a click on the grid's empty space clears")
+            << list({"button viewTiles", "click beach.jpg", "shift-click list.txt", "click empty"}) << QStringList() << "list.txt";
+        QTest::newRow("ctrl-click on empty space keeps") << list({"click beach.jpg", "ctrl-click empty"}) << list({"beach.jpg"})
+                                                         << "beach.jpg";
     }
 
     void keysAndClicksSelect()
@@ -514,6 +523,8 @@ private Q_SLOTS:
         QTRY_VERIFY(cell(pane(1), QStringLiteral("forest.jpg")));
         phone()->back();
         QCOMPARE(phone()->title(), QStringLiteral("Camera"));
+        // The folder above was walked through, not listed: it is listed now.
+        QTRY_VERIFY(cell(pane(1), QStringLiteral("beach.jpg")));
     }
 
     // A send under way shows in the library's strip with its file and a cancel that stops it; a
@@ -964,13 +975,16 @@ private:
 
     // Runs steps over the phone's column: "click NAME", "ctrl-click NAME", "shift-click NAME",
     // "double-click NAME", "right-click NAME" (NAME "empty" is the list's empty space below the
-    // entries), "key SEQUENCE" (as QKeySequence writes it) and "type TEXT".
+    // entries), "key SEQUENCE" (as QKeySequence writes it), "type TEXT" and "button NAME" (a
+    // click on the pane's control of that object name).
     void runSteps(const QStringList& steps)
     {
         for (const auto& step : steps) {
             const QString verb = step.section(QLatin1Char(' '), 0, 0);
             const QString rest = step.section(QLatin1Char(' '), 1);
-            if (verb == QLatin1String("key")) {
+            if (verb == QLatin1String("button")) {
+                click(named(pane(1), rest.toLatin1().constData()));
+            } else if (verb == QLatin1String("key")) {
                 const auto combination = QKeySequence::fromString(rest)[0];
                 QTest::keyClick(&_view, combination.key(), combination.keyboardModifiers());
             } else if (verb == QLatin1String("type")) {
