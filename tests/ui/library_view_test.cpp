@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeySequence>
+#include <QScopeGuard>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -552,6 +553,85 @@ private Q_SLOTS:
         grab(QStringLiteral("library-transfer-failed.png"));
         click(visibleNamed("stripClose"));
         QTRY_VERIFY(!visibleNamed("stripClose"));
+    }
+
+    // Files dragged in from the file manager onto the phone's column are sent: into the folder
+    // it shows, or from its places into its inbox, as the home screen sends. A phone that does
+    // not let this PC browse it takes nothing, and the drop says why in the dimmed Send's words.
+    void filesFromTheFileManagerGoToThePhone_data()
+    {
+        QTest::addColumn<bool>("inFolder");
+        QTest::addColumn<bool>("browsing");
+        QTest::addColumn<QString>("landsIn"); // "camera", "inbox", or "" for nowhere
+        QTest::addColumn<QString>("said");
+        QTest::newRow("into the folder on show") << true << true << "camera" << "Sending to Pixel";
+        QTest::newRow("from the places into the inbox") << false << true << "inbox" << "Sending to Pixel";
+        QTest::newRow("browsing off") << false << false << ""
+                                      << "Pixel does not let this PC browse it: turn on phone browsing in Dorvo on Pixel";
+    }
+
+    void filesFromTheFileManagerGoToThePhone()
+    {
+        QFETCH(bool, inFolder);
+        QFETCH(bool, browsing);
+        QFETCH(QString, landsIn);
+        QFETCH(QString, said);
+        const auto browseAgain = qScopeGuard([this] {
+            _phoneRoots.restore(true, QStringList{_phoneCamera});
+            settle(Dorvo::I().hello(phoneOnPc()));
+        });
+        if (!browsing) {
+            _phoneRoots.restore(false, QStringList{_phoneCamera});
+            QVERIFY(settle(Dorvo::I().hello(phoneOnPc())).value.value_or(false));
+            QTRY_VERIFY(!phoneOnPc()->browse);
+        }
+        if (inFolder)
+            openCamera();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
+        const QString first = tag + QStringLiteral("-report.txt");
+        const QString second = tag + QStringLiteral("-photo.jpg");
+        QTemporaryDir desktop;
+        writeFile(desktop.filePath(first), "report");
+        writePicture(desktop.filePath(second), Qt::red);
+        const int offersBefore = _phone->receivedCount("POST /v1/offer");
+
+        dropFiles(_view, {desktop.filePath(first), desktop.filePath(second)}, centreOf(pane(1)));
+
+        QTRY_COMPARE(QQmlProperty::read(named(home(), "toast"), QStringLiteral("text")).toString(), said);
+        if (landsIn.isEmpty()) {
+            QTest::qWait(500);
+            QCOMPARE(_phone->receivedCount("POST /v1/offer"), offersBefore);
+            return;
+        }
+        QDir folder(landsIn == QLatin1String("camera") ? _phoneCamera : _phone->controller().inbox->dir());
+        const auto tidy = qScopeGuard([&] { // the camera folder as the other tests know it
+            folder.remove(first);
+            folder.remove(second);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(folder.exists(first) && folder.exists(second), 20000);
+        QFile landed(folder.filePath(first));
+        QVERIFY(landed.open(QIODevice::ReadOnly));
+        QCOMPARE(landed.readAll(), QByteArray("report"));
+        QCOMPARE(QImage(folder.filePath(second)).size(), QSize(320, 240));
+    }
+
+    // A send dropped from the file manager shows in the strip while it runs, and stops there.
+    void aDroppedSendShowsInTheStrip()
+    {
+        openCamera();
+        QTemporaryDir desktop;
+        const QString large = desktop.filePath(QStringLiteral("backup.img"));
+        QFile file(large);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(endlessSize)); // sparse: nothing written
+        file.close();
+        dropFiles(_view, {large}, centreOf(pane(1)));
+        QTRY_VERIFY(visibleNamed("stripCancel"));
+        QTRY_COMPARE(QQmlProperty::read(visibleNamed("stripText"), QStringLiteral("text")).toString(), QStringLiteral("backup.img"));
+        QTest::qWait(200);
+        grab(QStringLiteral("library-dropped-send.png"));
+        click(visibleNamed("stripCancel"));
+        QTRY_VERIFY(!visibleNamed("stripCancel"));
+        QVERIFY(!QFile::exists(_phoneCamera + QStringLiteral("/backup.img")));
     }
 
     void search()

@@ -8,6 +8,7 @@
 #include "core/files/pc_files.h"
 #include "core/files/pool_work.h"
 #include "core/files/thumbs.h"
+#include "core/transfers/send_sources.h"
 #include "platform/platform.h"
 
 #include <QCoro/QCoroFuture>
@@ -240,6 +241,31 @@ QCoro::Task<std::optional<QString>> Library::deliver(std::vector<RemoteEntry> it
     const auto transfer = controller->send(target.peer(), std::move(sources), dest);
     // A copy: QCoro 0.8 moves from the value given to co_return, which would empty the id of the
     // transfer that is running.
+    QString transferId = transfer->transferId;
+    co_return transferId;
+}
+
+QCoro::Task<QString> Library::sendFiles(QStringList paths, QString root, QString path,
+                                        std::shared_ptr<Gathering> gathering) const
+{
+    if (!_peer)
+        pickOtherDevice();
+    if (!gathering)
+        gathering = std::make_shared<Gathering>();
+    // This library may be gone once the walk is done; the controller and the peer record live on.
+    Dorvo* controller = _controller;
+    const auto peer = _peer;
+    auto walking = gatherSources(std::move(paths), gathering);
+    auto sources = co_await walking;
+    if (gathering->stopped)
+        stoppedGathering();
+    if (sources.empty())
+        nothingToSend();
+    std::optional<DropFolder> dest;
+    if (!root.isEmpty())
+        dest = DropFolder{root, path};
+    const auto transfer = controller->send(peer, std::move(sources), std::move(dest));
+    // A copy: QCoro 0.8 moves from the value given to co_return.
     QString transferId = transfer->transferId;
     co_return transferId;
 }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -83,6 +84,14 @@ public:
     QCoro::Task<std::optional<QString>> deliver(std::vector<RemoteEntry> items, Library target, QString root,
                                                 QString path, bool copy, bool send,
                                                 std::shared_ptr<Gathering> gathering = nullptr) const;
+    // Sends files from anywhere on this PC's disks (dropped from another program) to this peer:
+    // into the folder (root, path), or into its inbox when `root` is "". A folder sends every
+    // file below it. Completes once the transfer has started, with its id. The files are
+    // gathered on a worker, counted in `gathering` when given; fails with "Stopped gathering
+    // files — nothing was sent", with "Nothing to send in there" when no path names a file, and
+    // with "Pick a folder on the other device" on this PC's own library.
+    QCoro::Task<QString> sendFiles(QStringList paths, QString root, QString path,
+                                   std::shared_ptr<Gathering> gathering = nullptr) const;
     QCoro::Task<> move(std::vector<RemoteEntry> items, QString root, QString path) const;
     QCoro::Task<> copy(std::vector<RemoteEntry> items, QString root, QString path) const;
     // To the bin where `recycles`, else for good ("delete" is a reserved word).

@@ -147,6 +147,7 @@ Item {
                             onSendRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, false, true)
                             onMoveRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, false, false)
                             onCopyRequested: items => home.library.carryItems(column.index, libraryPane.peerId, items, true, false)
+                            onFilesDropped: (urls, root, path, label) => home.library.sendDropped(column.index, urls, root, path, label)
                             onToast: text => messageBar.show(text)
                         }
                     }

@@ -35,6 +35,9 @@ Item {
     signal sendRequested(var items)
     signal moveRequested(var items)
     signal copyRequested(var items)
+    // Files from another program dropped on a phone's column, for its folder (root, path), or for
+    // its inbox ("" as root) over the places or search results.
+    signal filesDropped(var urls, string root, string path, string label)
     signal toast(string text)
 
     readonly property PaneState browser: PaneState {
@@ -275,12 +278,12 @@ Item {
         ActionBar { pane: pane }
     }
 
-    // Files and folders dragged in from other programs (this PC only).
+    // Files and folders dragged in from other programs: copied into the folder on show of this
+    // PC, sent to a phone.
     DropArea {
         objectName: "externalDrop"
         anchors.fill: parent
         z: -1
-        enabled: pane.browser.local
         keys: ["text/uri-list"]
         onEntered: drag => {
             if (!drag.hasUrls || drag.source)
@@ -290,7 +293,13 @@ Item {
             if (!drop.hasUrls)
                 return
             drop.accept(Qt.CopyAction)
-            pane.browser.importExternal(drop.urls)
+            if (pane.browser.local) {
+                pane.browser.importExternal(drop.urls)
+                return
+            }
+            const inFolder = !pane.browser.atHome && !pane.browser.searching
+            pane.filesDropped(drop.urls, inFolder ? pane.browser.hereRoot : "", inFolder ? pane.browser.herePath : "",
+                              inFolder ? pane.browser.hereTitle : "")
         }
     }
 

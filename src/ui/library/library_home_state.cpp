@@ -8,6 +8,7 @@
 #include "core/base/platform_words.h"
 #include "core/controller/dorvo.h"
 #include "ui/desktop/home_rules.h"
+#include "ui/common/dropped_paths.h"
 #include "ui/desktop/shown_peer.h"
 
 #include <algorithm>
@@ -186,6 +187,34 @@ void LibraryHomeState::drop(int column, const QString& source, const QVariantLis
     const bool send = device.isEmpty() != source.isEmpty();
     const QString done = send ? QStringLiteral("Sending to ") + _deviceName(device) : QStringLiteral("Moved");
     _deliver(source, entriesFromVariant(items), device, root, path, label, false, send, done);
+}
+
+void LibraryHomeState::sendDropped(int column, const QVariantList& urls, const QString& root, const QString& path,
+                                   const QString& label)
+{
+    const auto target = _deviceOfColumn(column);
+    const QStringList paths = localPathsOf(urls);
+    if (!target || target->isEmpty() || paths.isEmpty())
+        return;
+    const auto to = _library(*target);
+    if (!to || !canSend()) {
+        Q_EMIT toast(to ? whyNoSend() : QStringLiteral("That device is away"));
+        return;
+    }
+    const auto gathering = _gathering.start();
+    const QString device = *target;
+    follow(
+        this, to->sendFiles(paths, root, path, gathering),
+        [this, gathering, device, root, path, label](const QString&) {
+            _gathering.end(gathering);
+            if (!root.isEmpty())
+                _remember(device, root, path, label);
+            Q_EMIT toast(QStringLiteral("Sending to ") + _deviceName(device));
+        },
+        [this, gathering](const std::exception_ptr& error) {
+            _gathering.end(gathering);
+            Q_EMIT toast(failureText(error));
+        });
 }
 
 bool LibraryHomeState::recentAccepts(int index, const QString& source, const QVariantList& items) const

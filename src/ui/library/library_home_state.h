@@ -80,6 +80,12 @@ public:
     // Items of `source` dropped onto the folder (root, path) of the column's device.
     Q_INVOKABLE void drop(int column, const QString& source, const QVariantList& items, const QString& root,
                           const QString& path, const QString& label);
+    // Files and folders dragged in from another program (URLs or paths) and dropped on the
+    // column of the phone on show: sent into its folder (root, path), or into its inbox when
+    // `root` is "". When the phone cannot take them now, the toast says why, as the dimmed Send
+    // does.
+    Q_INVOKABLE void sendDropped(int column, const QVariantList& urls, const QString& root, const QString& path,
+                                 const QString& label);
     // Whether the recent folder at `index` would take a drag of these items.
     Q_INVOKABLE bool recentAccepts(int index, const QString& source, const QVariantList& items) const;
     Q_INVOKABLE void dropRecent(int index, const QString& source, const QVariantList& items);
