@@ -838,6 +838,43 @@ private Q_SLOTS:
         QVERIFY(link->pc->landed().empty());
     }
 
+    // A file was chosen, then went or became unreadable before the send reached it: the send
+    // ends at once naming it (no retries that end up blaming the phone), what went before it
+    // stays landed, and the phone stops waiting for the rest.
+    void aFileThatCannotBeReadIsNamed_data()
+    {
+        QTest::addColumn<QString>("mishap");
+        QTest::newRow("removed") << QStringLiteral("removed");
+        QTest::newRow("unreadable") << QStringLiteral("unreadable");
+        QTest::newRow("a folder in its place") << QStringLiteral("folder");
+    }
+
+    void aFileThatCannotBeReadIsNamed()
+    {
+        QFETCH(QString, mishap);
+        auto link = startLink();
+        const auto path = link->files.path() + QStringLiteral("/b.txt");
+        auto first = sourceOf(link->files.path(), QStringLiteral("a.txt"), "abc");
+        auto chosen = sourceOf(link->files.path(), QStringLiteral("b.txt"), "def");
+        if (mishap == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(path));
+        } else if (mishap == QLatin1String("unreadable")) {
+            QVERIFY(QFile::setPermissions(path, {}));
+            if (QFile(path).open(QIODevice::ReadOnly))
+                QSKIP("this user reads files whatever their permissions");
+        } else {
+            QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+        }
+        auto transfer = link->pc->send(link->phoneOnPc(), {std::move(first), std::move(chosen)});
+        QTRY_VERIFY_WITH_TIMEOUT(transfer->state == TransferState::failed, 20000);
+        QCOMPARE(transfer->error.value_or(QStringLiteral("no words")), QStringLiteral("b.txt could not be read"));
+        QCOMPARE(link->phone->receivedCount("POST /v1/offer"), 1);
+        QCOMPARE(contentsOf(link->phone->controller().inbox->dir() + QStringLiteral("/a.txt")), QByteArray("abc"));
+        const auto& received = link->phone->controller().transfers();
+        QCOMPARE(received.size(), size_t(1));
+        QTRY_COMPARE(received.front()->state, TransferState::cancelled);
+    }
+
     // The source's size was taken when it was offered; the file then changed on disk.
     void aFileThatChangedSizeWhileSendingIsReported_data()
     {

@@ -59,6 +59,44 @@ qint64 offsetOf(const std::unordered_map<std::string, qint64>& offsets, const QS
     return offset == offsets.end() ? 0 : offset->second;
 }
 
+// A file to send could not be opened: gone, unreadable, or a folder now. Waiting does not bring
+// it back, so the send ends at once with the file named; retrying it for minutes ended with the
+// phone blamed once it went to sleep meanwhile.
+class UnreadableFile : public DorvoException {
+public:
+    using DorvoException::DorvoException;
+};
+
+bool isUnreadable(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UnreadableFile&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The source of a file, open for reading; throws UnreadableFile with the file's name.
+std::unique_ptr<QIODevice> openSource(const SendSource& source, const QString& name)
+{
+    std::unique_ptr<QIODevice> device;
+    QString reason;
+    try {
+        device = source.open();
+    } catch (const std::exception& error) {
+        reason = QString::fromStdString(error.what());
+    }
+    if (device && !device->isOpen() && !device->open(QIODevice::ReadOnly))
+        reason = device->errorString();
+    if (!device || !device->isOpen()) {
+        logLine(QStringLiteral("Dorvo: could not read ") + name + QStringLiteral(": ") + reason);
+        throw UnreadableFile(name + QStringLiteral(" could not be read"));
+    }
+    return device;
+}
+
 // The connection failed or timed out: nothing came back from the peer.
 bool isNetworkFailure(const std::exception_ptr& error)
 {
@@ -171,6 +209,14 @@ QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTran
                                                     std::shared_ptr<Peer> peer, std::exception_ptr failure,
                                                     int failures, Time waitingSince)
 {
+    if (isUnreadable(failure)) {
+        transfer->state = TransferState::failed;
+        transfer->error = describe(failure);
+        _finish(transfer);
+        // The phone waits no longer for the files it was offered.
+        startDetached(_tellCancelled(peer, transfer->transferId));
+        co_return true;
+    }
     const auto status = statusOf(failure);
     if (status == 401 || status == 403) {
         transfer->state = TransferState::failed;
@@ -226,9 +272,7 @@ QCoro::Task<QString> OutgoingTransfers::_upload(std::shared_ptr<OutgoingTransfer
     auto& file = transfer->files[index];
     if (offset < 0 || offset > file.size)
         offset = 0;
-    auto source = transfer->sources[index].open();
-    if (!source)
-        throw DorvoException(file.name + QStringLiteral(" could not be read"));
+    auto source = openSource(transfer->sources[index], file.name);
     auto body = std::make_shared<UploadBody>(std::move(source), transfer, file, offset);
     const bool sendsBytes = offset < file.size || file.size == 0;
     // Bytes that do not travel still go into the digest; read them off the event loop.
