@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <map>
+
 using namespace dorvo;
 using namespace dorvo::testing;
 
@@ -243,6 +245,92 @@ private Q_SLOTS:
         QTRY_VERIFY(!settings->property("visible").toBool());
     }
 
+    // Both dialogs close on a press on the scrim anywhere beside the card, the window's edges
+    // and the title bar included; a press inside never closes them, nor a drag that starts
+    // inside and ends on the scrim (text being selected, a pointer that overshoots).
+    void dialogsCloseOnAPressBesideThem_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QString>("released");
+        QTest::addColumn<bool>("closes");
+        for (const auto* dialog : {"settingsDialog", "devicesDialog"}) {
+            const auto row = [dialog](const char* name) -> QTestData& { return QTest::addRow("%s: %s", dialog, name) << QString::fromLatin1(dialog); };
+            row("the window's left edge") << "left edge" << "left edge" << true;
+            row("the window's right edge") << "right edge" << "right edge" << true;
+            row("the bottom left corner") << "bottom left" << "bottom left" << true;
+            row("over the title bar") << "title bar" << "title bar" << true;
+            row("just beside the card") << "beside" << "beside" << true;
+            row("inside the card") << "inside" << "inside" << false;
+            row("just inside the card's edge") << "inside edge" << "inside edge" << false;
+            row("dragged from inside to the left edge") << "inside" << "left edge" << false;
+            row("dragged from inside over the title bar") << "inside edge" << "title bar" << false;
+        }
+    }
+
+    void dialogsCloseOnAPressBesideThem()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, pressed);
+        QFETCH(QString, released);
+        QFETCH(bool, closes);
+        auto* popup = openDialog(dialog);
+        QVERIFY(popup);
+        const auto card = popupItemOf(popup)->mapRectToScene(popupItemOf(popup)->boundingRect());
+        const auto from = placeNear(pressed, card), to = placeNear(released, card);
+        QTest::mousePress(&_view, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(&_view, from + (to - from) * step / 4);
+        QTest::mouseRelease(&_view, Qt::LeftButton, {}, to);
+        QTest::qWait(400);
+        QCOMPARE(!popup->property("visible").toBool(), closes);
+        if (!closes) {
+            QTest::keyClick(&_view, Qt::Key_Escape);
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        }
+    }
+
+    // Over the settings, Qt's folder chooser takes every press: in it or on the scrim around
+    // it, the settings under it stay open; once it is gone, a press beside the card closes them.
+    void theSettingsStayUnderTheFolderChooser()
+    {
+        auto* settings = openDialog(QStringLiteral("settingsDialog"));
+        QVERIFY(settings);
+        auto* add = controlNamed(QStringLiteral("addFolder"));
+        QVERIFY(add);
+        focusByTab(QStringLiteral("Add a folder"));
+        QVERIFY(isInSight(add));
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, add->mapToScene(add->boundingRect().center()).toPoint());
+        QTRY_VERIFY(chooserButton(_view, QStringLiteral("Cancel")));
+        auto* chooser = chooserCard();
+        QVERIFY(chooser);
+        const auto chooserRect = chooser->mapRectToScene(chooser->boundingRect());
+
+        // Inside the chooser: its title, its list, the margin by its buttons.
+        for (const auto& at : {QPointF(chooserRect.center().x(), chooserRect.top() + 12), chooserRect.center(),
+                               QPointF(chooserRect.left() + 6, chooserRect.bottom() - 6)}) {
+            QTest::mouseClick(&_view, Qt::LeftButton, {}, at.toPoint());
+            QTest::qWait(300);
+            QVERIFY(settings->property("visible").toBool());
+            QVERIFY(chooserButton(_view, QStringLiteral("Cancel")));
+        }
+        _view.grabWindow().save(QStringLiteral(GRABS_DIR "/settings-under-folder-chooser.png"));
+        // On the scrim beside both cards.
+        const auto card = popupItemOf(settings)->mapRectToScene(popupItemOf(settings)->boundingRect());
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, placeNear(QStringLiteral("left edge"), card));
+        QTest::qWait(400);
+        QVERIFY(settings->property("visible").toBool());
+        QVERIFY(settings->property("opened").toBool());
+        if (auto* cancel = chooserButton(_view, QStringLiteral("Cancel"))) {
+            QTest::mouseClick(&_view, Qt::LeftButton, {}, cancel->mapToScene(cancel->boundingRect().center()).toPoint());
+            QTRY_VERIFY(!chooserButton(_view, QStringLiteral("Cancel")));
+            QTest::qWait(300);
+            QVERIFY(settings->property("visible").toBool());
+        }
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, placeNear(QStringLiteral("left edge"), card));
+        QTRY_VERIFY(!settings->property("visible").toBool());
+    }
+
     // F11 maximises the frameless window and restores it; the title bar's button says which.
     void f11MaximisesAndRestores()
     {
@@ -276,6 +364,33 @@ private Q_SLOTS:
         QTRY_VERIFY(chooserButton(_view, QStringLiteral("Cancel")));
         QTest::keyClick(&_view, Qt::Key_Escape);
         QTRY_VERIFY(!chooserButton(_view, QStringLiteral("Cancel")));
+    }
+
+    // The unpair question over the devices dialog takes every press: one inside it changes
+    // nothing, one on the scrim keeps the phone and leaves the devices dialog open under it.
+    void theDevicesStayUnderTheUnpairQuestion()
+    {
+        auto* devices = openDialog(QStringLiteral("devicesDialog"));
+        QVERIFY(devices);
+        auto* unpair = focusByTab(QStringLiteral("Unpair Pixel"));
+        QVERIFY(unpair);
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, unpair->mapToScene(unpair->boundingRect().center()).toPoint());
+        auto* confirm = devices->findChild<QObject*>(QStringLiteral("unpairConfirm"));
+        QVERIFY(confirm);
+        QTRY_VERIFY(confirm->property("opened").toBool());
+        const auto question = popupItemOf(confirm)->mapRectToScene(popupItemOf(confirm)->boundingRect());
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, (question.topLeft() + QPointF(8, 8)).toPoint());
+        QTest::qWait(300);
+        QVERIFY(confirm->property("visible").toBool());
+
+        const auto card = popupItemOf(devices)->mapRectToScene(popupItemOf(devices)->boundingRect());
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, placeNear(QStringLiteral("left edge"), card));
+        QTRY_VERIFY(!confirm->property("visible").toBool());
+        QTest::qWait(300);
+        QVERIFY(devices->property("opened").toBool());
+        QCOMPARE(Dorvo::I().peers().size(), size_t(1));
+        QTest::keyClick(&_view, Qt::Key_Escape);
+        QTRY_VERIFY(!devices->property("visible").toBool());
     }
 
     // In the devices dialog, Unpair asks first: the question takes the focus, Escape keeps the
@@ -402,6 +517,43 @@ private:
     QQuickItem* controlNamed(const QString& objectName) const
     {
         return _view.rootObject()->findChild<QQuickItem*>(objectName);
+    }
+
+    // Opens the dialog named `name` and waits until it has come in; null when it did not.
+    QObject* openDialog(const QString& name)
+    {
+        auto* popup = _view.rootObject()->findChild<QObject*>(name);
+        if (!popup)
+            return nullptr;
+        QMetaObject::invokeMethod(popup, "open");
+        if (!QTest::qWaitFor([popup] { return popup->property("opened").toBool(); }, 5000))
+            return nullptr;
+        return popup;
+    }
+
+    // A point of the window named by where it lies against a dialog's `card`.
+    QPoint placeNear(const QString& place, const QRectF& card) const
+    {
+        const qreal width = _view.width(), height = _view.height();
+        const std::map<QString, QPointF> places{
+            {QStringLiteral("left edge"), {1, height / 2}},
+            {QStringLiteral("right edge"), {width - 2, height / 2}},
+            {QStringLiteral("bottom left"), {1, height - 2}},
+            {QStringLiteral("title bar"), {card.center().x(), 16}},
+            {QStringLiteral("beside"), {card.left() - 6, card.center().y()}},
+            {QStringLiteral("inside"), card.topLeft() + QPointF(14, 14)},
+            {QStringLiteral("inside edge"), {card.right() - 3, card.center().y()}},
+        };
+        return places.at(place).toPoint();
+    }
+
+    // The card of Qt's own chooser on show: the popup item that holds its "Cancel" button.
+    QQuickItem* chooserCard()
+    {
+        auto* item = chooserButton(_view, QStringLiteral("Cancel"));
+        while (item && item->parentItem() && !item->parentItem()->inherits("QQuickOverlay"))
+            item = item->parentItem();
+        return item;
     }
 
     // The item a popup shows in: its content's parent.

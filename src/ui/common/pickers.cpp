@@ -21,6 +21,25 @@ QWindow* windowHolding(QObject* object)
     }
     return nullptr;
 }
+
+// Qt 6.4 shows its own chooser as a popup that is not modal whatever modality the dialog asks
+// for: a press on its margin or beside it goes through to the window under it, and a dialog the
+// chooser was opened from takes that press as one beside itself and closes under the chooser.
+// The chooser on show in `window` is made modal as the dialog asks.
+void keepOwnChooserModal(QWindow* window, const QObject& dialog)
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow || dialog.property("modality").value<Qt::WindowModality>() == Qt::NonModal)
+        return;
+    for (auto* layer : quickWindow->contentItem()->childItems()) {
+        for (auto* shown : layer->childItems()) {
+            QObject* popup = shown->parent();
+            if (popup && (popup->inherits("QQuickFolderDialogImpl") || popup->inherits("QQuickFileDialogImpl"))
+                && !popup->property("modal").toBool())
+                popup->setProperty("modal", true);
+        }
+    }
+}
 } // namespace
 
 Pickers::Pickers(QObject* parent)
@@ -62,6 +81,7 @@ QString Pickers::open(QObject* dialog)
         return QStringLiteral("The file chooser needs the window to be open.");
     dialog->setProperty("parentWindow", QVariant::fromValue(window));
     QMetaObject::invokeMethod(dialog, "open");
+    keepOwnChooserModal(window, *dialog);
     return {};
 }
 

@@ -4,14 +4,13 @@ import QtQuick.Layouts
 import Dorvo
 
 // Every preference of the desktop program in one panel over a scrim. Each switch writes through
-// to the settings at once; the close button, Escape or Enter ends the dialog (a press beside it
-// does not).
+// to the settings at once; the close button, Escape, Enter or a press beside the panel ends the
+// dialog, as it ends every dialog of the window.
 ModalDialog {
     id: dialog
 
     width: Math.min(560, parent ? parent.width - 40 : 560)
     height: Math.min(panel.implicitHeight + 2 * padding, parent ? parent.height - 70 : 700)
-    closePolicy: Popup.CloseOnEscape
     padding: 30
     rightPadding: 18
 
