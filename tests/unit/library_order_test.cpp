@@ -153,26 +153,41 @@ private Q_SLOTS:
     }
 
     // A trail too wide keeps the device and the folder on show and leaves out the middle,
-    // keeping as many crumbs before the last as fit; one that fits is shown whole.
+    // keeping as many crumbs before the last as fit; one that fits is shown whole. Where even the
+    // ends do not fit, the gap stands for the device, and a folder name too wide on its own is
+    // shown alone in the room there is, to be elided: the trail is never cut mid-name.
     void trailKeepsBothEnds_data()
     {
-        QTest::addColumn<std::vector<double>>("widths");
+        QTest::addColumn<std::vector<double>>("names");
         QTest::addColumn<double>("available");
         QTest::addColumn<std::vector<int>>("shown");
-        const std::vector<double> five{50, 80, 80, 80, 60}; // 350 in all; the gap is 20
-        QTest::newRow("fits") << five << 350.0 << std::vector<int>{0, 1, 2, 3, 4};
-        QTest::newRow("one left out") << five << 349.0 << std::vector<int>{0, -1, 2, 3, 4};
-        QTest::newRow("only the ends") << five << 140.0 << std::vector<int>{0, -1, 4};
-        QTest::newRow("ends even when they do not fit") << five << 40.0 << std::vector<int>{0, -1, 4};
-        QTest::newRow("two crumbs never elide") << std::vector<double>{300, 300} << 100.0 << std::vector<int>{0, 1};
+        QTest::addColumn<double>("lastRoom");
+        // 310 of names and four separators of 10: 350 in all; the gap is 10 too.
+        const std::vector<double> five{50, 70, 70, 70, 50};
+        QTest::newRow("fits") << five << 350.0 << std::vector<int>{0, 1, 2, 3, 4} << 50.0;
+        QTest::newRow("one left out") << five << 349.0 << std::vector<int>{0, -1, 2, 3, 4} << 109.0;
+        QTest::newRow("only the ends") << five << 140.0 << std::vector<int>{0, -1, 4} << 60.0;
+        QTest::newRow("the ends just fit") << five << 130.0 << std::vector<int>{0, -1, 4} << 50.0;
+        QTest::newRow("the device gives way") << five << 129.0 << std::vector<int>{-1, 4} << 109.0;
+        QTest::newRow("the folder alone") << five << 69.0 << std::vector<int>{4} << 69.0;
+        QTest::newRow("the folder elided") << five << 40.0 << std::vector<int>{4} << 40.0;
+        QTest::newRow("no room at all") << five << 0.0 << std::vector<int>{4} << 0.0;
+        QTest::newRow("two crumbs, the device gives way") << std::vector<double>{60, 40} << 100.0 << std::vector<int>{-1, 1}
+                                                           << 80.0;
+        QTest::newRow("two crumbs, the folder elided") << std::vector<double>{300, 300} << 100.0 << std::vector<int>{1}
+                                                        << 100.0;
+        QTest::newRow("the device alone, elided") << std::vector<double>{200} << 100.0 << std::vector<int>{0} << 100.0;
     }
 
     void trailKeepsBothEnds()
     {
-        QFETCH(std::vector<double>, widths);
+        QFETCH(std::vector<double>, names);
         QFETCH(double, available);
         QFETCH(std::vector<int>, shown);
-        QCOMPARE(fittingCrumbs(widths, 20, available), shown);
+        QFETCH(double, lastRoom);
+        const auto fit = fitTrail(names, 10, 10, available);
+        QCOMPARE(fit.crumbs, shown);
+        QCOMPARE(fit.lastRoom, lastRoom);
     }
 
     void alreadyThereLooksAtRootAndParent()

@@ -105,8 +105,8 @@ Item {
                     color: Theme.muted
                 }
             }
-            // The trail: the device and the folder on show always, the middle left out ("…")
-            // when the header is too narrow for all of it.
+            // The trail: the device and the folder on show, the middle left out ("…") when the
+            // header is too narrow for all of it; a folder name too long for the room is elided.
             Item {
                 id: trail
                 objectName: "crumbs"
@@ -115,15 +115,11 @@ Item {
                 Layout.preferredHeight: 16
                 clip: true
 
+                readonly property string separator: "  /  "
                 readonly property var crumbs: header.pane.browser.crumbs
-                readonly property var shown: {
-                    const widths = trail.crumbs.map((name, index) => trail.widthOf(index, name))
-                    return header.pane.browser.fitTrail(widths, trail.widthOf(1, "…"), trail.width)
-                }
-
-                function widthOf(index, name) {
-                    return metrics.advanceWidth((index > 0 ? "  /  " : "") + name)
-                }
+                readonly property var fit: header.pane.browser.fitTrail(
+                    trail.crumbs.map(name => metrics.advanceWidth(name)), metrics.advanceWidth(trail.separator),
+                    metrics.advanceWidth("…"), trail.width)
 
                 FontMetrics {
                     id: metrics
@@ -132,14 +128,19 @@ Item {
 
                 Row {
                     Repeater {
-                        model: trail.shown
+                        model: trail.fit.crumbs
                         PlainText {
                             id: crumb
+                            required property int index
                             required property int modelData
                             readonly property bool gap: crumb.modelData < 0
                             readonly property bool last: crumb.modelData === trail.crumbs.length - 1
+                            readonly property string lead: crumb.index > 0 ? trail.separator : ""
                             objectName: crumb.gap ? "trailGap" : "crumb" + crumb.modelData
-                            text: crumb.gap ? "  /  …" : (crumb.modelData > 0 ? "  /  " : "") + trail.crumbs[crumb.modelData]
+                            text: crumb.lead + (crumb.gap ? "…" : trail.crumbs[crumb.modelData])
+                            width: crumb.last ? Math.min(implicitWidth, metrics.advanceWidth(crumb.lead) + trail.fit.lastRoom)
+                                              : implicitWidth
+                            elide: Text.ElideRight
                             font: Theme.mono(11)
                             color: crumb.last ? Theme.lime : Theme.muted
                             Pressable {

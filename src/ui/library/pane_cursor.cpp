@@ -180,15 +180,17 @@ bool LibraryPaneState::_typeAhead(const QString& text)
     return true;
 }
 
-QVariantList LibraryPaneState::fitTrail(const QVariantList& widths, double gapWidth, double available)
+QVariantMap LibraryPaneState::fitTrail(const QVariantList& nameWidths, double separatorWidth, double gapWidth,
+                                       double available)
 {
     std::vector<double> measured;
-    for (const auto& width : widths)
+    for (const auto& width : nameWidths)
         measured.push_back(width.toDouble());
-    QVariantList shown;
-    for (const int index : fittingCrumbs(measured, gapWidth, available))
-        shown << index;
-    return shown;
+    const auto fit = dorvo::fitTrail(measured, separatorWidth, gapWidth, available);
+    QVariantList crumbs;
+    for (const int index : fit.crumbs)
+        crumbs << index;
+    return {{QStringLiteral("crumbs"), crumbs}, {QStringLiteral("lastRoom"), fit.lastRoom}};
 }
 
 void LibraryPaneState::showInFolder(const QString& key)

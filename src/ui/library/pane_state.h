@@ -209,9 +209,10 @@ public:
     // This PC's shared folders.
     Q_INVOKABLE void addFolder(const QUrl& folder);
     Q_INVOKABLE void removePlace(int row);
-    // The crumbs of the trail to show in `available` pixels (see trail_fit.h): crumb indexes,
-    // -1 for the gap. `widths` are the crumbs' widths as drawn.
-    Q_INVOKABLE static QVariantList fitTrail(const QVariantList& widths, double gapWidth, double available);
+    // How the trail fits `available` pixels (see trail_fit.h): {"crumbs": crumb indexes, -1 for
+    // the gap; "lastRoom": the room for the last crumb's name}. Widths are as drawn.
+    Q_INVOKABLE static QVariantMap fitTrail(const QVariantList& nameWidths, double separatorWidth, double gapWidth,
+                                            double available);
     // Why a new name cannot be used, in words for the user; "" when it can.
     Q_INVOKABLE static QString nameProblem(const QString& name);
     // The delete confirmation's wording for these items: {"title", "text", "button", "done"}.

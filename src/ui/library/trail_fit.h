@@ -4,10 +4,21 @@
 
 namespace dorvo {
 
-// The crumbs of a folder trail that fit `available` pixels, given each crumb's width with its
-// separator and the width of the gap ("/ …") that stands for crumbs left out. The first crumb
-// (the device) and the last (the folder on show) always stay; then as many as fit of those just
-// before the last. Crumb indexes in order, -1 where the gap goes.
-std::vector<int> fittingCrumbs(const std::vector<double>& widths, double gapWidth, double available);
+// How a folder trail fits the room it has.
+struct TrailFit {
+    // Crumb indexes in the order shown, -1 where the gap ("…") stands for crumbs left out.
+    std::vector<int> crumbs;
+    // The room left for the last crumb's name: where it is narrower than the name, the name is
+    // elided to it.
+    double lastRoom = 0;
+};
+
+// Fits a folder trail into `available` pixels, given the width of each crumb's name, of the
+// separator written before every crumb shown but the first, and of the gap. The last crumb (the
+// folder on show) always stays whole while it fits at all; the first (the device) stays while it
+// fits beside it, and between them as many crumbs as fit from the end inwards, the gap for the
+// rest. Where the device does not fit either, the gap stands before the folder; where the folder's
+// name alone is too wide, it is shown alone in all the room there is.
+TrailFit fitTrail(const std::vector<double>& names, double separator, double gap, double available);
 
 } // namespace dorvo
