@@ -79,9 +79,12 @@ HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLim
         _stream.inputEnded = true;
         pump();
     });
-    connect(device, &QIODevice::bytesWritten, this, progressed);
+    // Queued: QSslSocket says bytesWritten from inside its own transmit, and goes on using its
+    // TLS session afterwards. A pump run there may flush the socket, whose write error can end
+    // the connection and free that session under the transmit (a crash in OpenSSL).
+    connect(device, &QIODevice::bytesWritten, this, progressed, Qt::QueuedConnection);
     if (auto* tls = qobject_cast<QSslSocket*>(device))
-        connect(tls, &QSslSocket::encryptedBytesWritten, this, progressed);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, progressed, Qt::QueuedConnection);
 
     _headerTimer.setSingleShot(true);
     _headerTimer.setInterval(_limits.headerTimeout);
