@@ -3,14 +3,18 @@ accessibility bus (AT-SPI) with Qt's bridge forced on.
 
 With no phone paired the window shows the pairing view. It must expose at least eight named
 controls, among them the window buttons, "Devices" and "Settings", and its heading as text; each
-Tab moves the focus to a control not reached before. What was read is printed.
+Tab moves the focus to a control not reached before. Then the fake phone of tests/support
+(fake_phone_tool) pairs over HTTPS on loopback and the window shows the home screen: its controls
+("Devices", "Settings", the Dorvo/Pro switch, "Choose files") are named, the phone's name is a
+heading, its status a text, and Tab moves there too. What was read is printed.
 
 Needs Xvfb, dbus-run-session, at-spi2-core's bus launcher and python3-pyatspi; without one of
 them the test is skipped (exit 77) and says which is missing.
 
-usage: accessibility_bus_test.py <path to dorvo>
+usage: accessibility_bus_test.py <path to dorvo> <path to fake_phone_tool>
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -72,8 +76,10 @@ def start_display():
     return xvfb, ":" + number
 
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+
+
 def start_program(binary, root, display):
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
     from program_under_test import Program
     return Program(binary, root, headless=False, extra_env={
         "DISPLAY": display, "QT_QPA_PLATFORM": "xcb", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
@@ -118,17 +124,18 @@ def named_controls(nodes):
     return [n for n in nodes if n["role"] in CONTROL_ROLES and n["name"].strip() and n["showing"]]
 
 
-def wait_for_pairing_view(pid):
+def wait_for_view(pid, view, names_shown, names_gone=()):
+    """The window's nodes once controls of all `names_shown` and none of `names_gone` show."""
     deadline = time.monotonic() + WAIT_SECONDS
     nodes = []
     while time.monotonic() < deadline:
         nodes = window_nodes(pid)
         names = {n["name"] for n in named_controls(nodes)}
-        if {"Devices", "Settings", "Copy code"} <= names:
+        if set(names_shown) <= names and not names & set(names_gone):
             return nodes
         time.sleep(0.5)
-    fail("the window exposed no pairing view on the bus; it showed %d nodes: %s"
-         % (len(nodes), ", ".join("%s '%s'" % (n["role"], n["name"]) for n in nodes[:20])))
+    fail("the window exposed no %s on the bus; it showed %d nodes: %s"
+         % (view, len(nodes), ", ".join("%s '%s'" % (n["role"], n["name"]) for n in nodes[:40])))
 
 
 def press_tab():
@@ -140,60 +147,113 @@ def focused(pid):
     return next((n for n in window_nodes(pid) if n["focused"] and n["role"] in CONTROL_ROLES), None)
 
 
-def run(binary, root):
+def texts_of(nodes):
+    return [n for n in nodes if n["role"] in TEXT_ROLES and n["name"].strip()]
+
+
+def print_nodes(view, controls, texts):
+    print("Named controls on the %s (%d):" % (view, len(controls)))
+    for control in controls:
+        print("  %-13s %s" % (control["role"], control["name"]))
+    print("Texts (%d):" % len(texts))
+    for text in texts:
+        print("  %-13s %s" % (text["role"], text["name"]))
+
+
+def tab_through(pid, most):
+    """Presses Tab until the focus comes back to the first control reached or `most` controls were
+    reached; fails when a press leaves no control focused or comes back to any other. The controls
+    reached, in order."""
+    reached = []
+    for press in range(most + 1):
+        press_tab()
+        deadline = time.monotonic() + 10
+        now = None
+        while time.monotonic() < deadline:
+            now = focused(pid)
+            if now and (not reached or now["node"] != reached[-1]["node"]):
+                break
+            time.sleep(0.1)
+        if now is None:
+            fail("Tab press %d left no control with the focus" % (press + 1))
+        if reached and now["node"] == reached[0]["node"]:
+            break
+        if any(now["node"] == earlier["node"] for earlier in reached):
+            fail("Tab press %d came back to %s '%s'" % (press + 1, now["role"], now["name"]))
+        reached.append(now)
+        if len(reached) == most:
+            break
+    print("Tab reached, in order (%d):" % len(reached))
+    for control in reached:
+        print("  %-13s %s" % (control["role"], control["name"]))
+    return reached
+
+
+def check_pairing_view(pid):
+    import pyatspi
+    nodes = wait_for_view(pid, "pairing view", {"Devices", "Settings", "Copy code"})
+    controls = named_controls(nodes)
+    texts = texts_of(nodes)
+    print_nodes("pairing view", controls, texts)
+    names = {c["name"] for c in controls}
+    if len(controls) < 8:
+        fail("only %d named controls" % len(controls))
+    missing = {"Minimise", "Maximise", "Close", "Devices", "Settings"} - names
+    if missing:
+        fail("no control named " + ", ".join(sorted(missing)))
+    if not any(t["name"] == "Pair your phone." for t in texts):
+        fail("the heading \"Pair your phone.\" is not exposed as text")
+
+    # The keyboard goes to the window under the pointer on a display without a window manager.
+    pyatspi.Registry.generateMouseEvent(700, 450, "abs")
+    reached = tab_through(pid, len(controls))
+    if len(reached) < 8:
+        fail("Tab reached only %d controls" % len(reached))
+
+
+def check_home(pid, phone_name):
+    nodes = wait_for_view(pid, "home screen with %s paired" % phone_name, {"Choose files"}, {"Copy code"})
+    controls = named_controls(nodes)
+    texts = texts_of(nodes)
+    print_nodes("home screen", controls, texts)
+    missing = {"Devices", "Settings", "Dorvo", "Pro", "Choose files"} - {c["name"] for c in controls}
+    if missing:
+        fail("no control named " + ", ".join(sorted(missing)) + " on the home screen")
+    if not any(t["role"] == "heading" and t["name"] == phone_name for t in texts):
+        fail("the phone's name %r is not exposed as a heading" % phone_name)
+    if not any(t["name"].startswith(("Online at ", "Not seen")) for t in texts):
+        fail("the phone's status is not exposed as text")
+    reached = tab_through(pid, 5)
+    if len(reached) < 5:
+        fail("Tab reached only %d controls on the home screen" % len(reached))
+
+
+def pairing_code(binary, program):
+    from program_under_test import WAIT_SECONDS as PROGRAM_WAIT
+    asked = subprocess.run([binary, "--data-dir", program.data_dir, "--instance-port", str(program.guard_port),
+                            "pairing-code", "--json"], env=program.env, capture_output=True,
+                           timeout=PROGRAM_WAIT, stdin=subprocess.DEVNULL)
+    if asked.returncode != 0:
+        fail("pairing-code failed: %s" % asked.stderr.decode("utf-8", "replace"))
+    return json.loads(asked.stdout)["code"]
+
+
+def run(binary, tool, root):
     xvfb, display = start_display()
     os.environ["DISPLAY"] = display
     launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    program = None
+    program = phone = None
     try:
-        import pyatspi
+        from phone_process import PhoneProcess
         program = start_program(binary, root, display)
-        nodes = wait_for_pairing_view(program.proc.pid)
-        controls = named_controls(nodes)
-        print("Named controls on the pairing view (%d):" % len(controls))
-        for control in controls:
-            print("  %-13s %s" % (control["role"], control["name"]))
-        texts = [n for n in nodes if n["role"] in TEXT_ROLES and n["name"].strip()]
-        print("Texts (%d):" % len(texts))
-        for text in texts:
-            print("  %-13s %s" % (text["role"], text["name"]))
-
-        names = {c["name"] for c in controls}
-        if len(controls) < 8:
-            fail("only %d named controls" % len(controls))
-        missing = {"Minimise", "Maximise", "Close", "Devices", "Settings"} - names
-        if missing:
-            fail("no control named " + ", ".join(sorted(missing)))
-        if not any(t["name"] == "Pair your phone." for t in texts):
-            fail("the heading \"Pair your phone.\" is not exposed as text")
-
-        # The keyboard goes to the window under the pointer on a display without a window manager.
-        pyatspi.Registry.generateMouseEvent(700, 450, "abs")
-        reached = []
-        for press in range(len(controls) + 1):
-            press_tab()
-            deadline = time.monotonic() + 10
-            now = None
-            while time.monotonic() < deadline:
-                now = focused(program.proc.pid)
-                if now and (not reached or now["node"] != reached[-1]["node"]):
-                    break
-                time.sleep(0.1)
-            if now is None:
-                fail("Tab press %d left no control with the focus" % (press + 1))
-            if reached and now["node"] == reached[0]["node"]:
-                break
-            if any(now["node"] == earlier["node"] for earlier in reached):
-                fail("Tab press %d came back to %s '%s'" % (press + 1, now["role"], now["name"]))
-            reached.append(now)
-        print("Tab reached, in order (%d):" % len(reached))
-        for control in reached:
-            print("  %-13s %s" % (control["role"], control["name"]))
-        if len(reached) < 8:
-            fail("Tab reached only %d controls" % len(reached))
+        check_pairing_view(program.proc.pid)
+        phone = PhoneProcess(tool, pairing_code(binary, program), "Pixel")
+        check_home(program.proc.pid, "Pixel")
         print("PASS")
     finally:
+        if phone is not None:
+            phone.stop()
         if program is not None:
             program.kill()
         launcher.kill()
@@ -201,12 +261,12 @@ def run(binary, root):
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: %s <path to dorvo>" % sys.argv[0])
+    if len(sys.argv) != 3:
+        sys.exit("usage: %s <path to dorvo> <path to fake_phone_tool>" % sys.argv[0])
     if os.environ.get(IN_SESSION) != "1":
         enter_session()
     with tempfile.TemporaryDirectory(prefix="dorvo-a11y-") as root:
-        run(sys.argv[1], os.path.realpath(root))
+        run(sys.argv[1], sys.argv[2], os.path.realpath(root))
 
 
 if __name__ == "__main__":

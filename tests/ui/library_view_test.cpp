@@ -12,6 +12,7 @@
 #include "support/pickers.h"
 #include "support/screens.h"
 #include "support/settle.h"
+#include "support/zeros.h"
 #include "ui/engine_setup.h"
 #include "ui/library/pane_state.h"
 
@@ -42,29 +43,6 @@ void writeFile(const QString& path, const QByteArray& contents)
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
         qFatal("could not write %s", qPrintable(path));
 }
-
-// More than a send on loopback moves before the test stops it.
-constexpr qint64 endlessSize = qint64(8) << 30;
-
-// Zeros without end for a send that runs until it is stopped; made as they are read.
-class Zeros : public QIODevice {
-public:
-    explicit Zeros(qint64 size) : _size(size) { open(QIODevice::ReadOnly); }
-    qint64 size() const override { return _size; }
-    bool isSequential() const override { return false; }
-
-protected:
-    qint64 readData(char* data, qint64 most) override
-    {
-        const qint64 count = std::min(most, _size - pos());
-        std::fill_n(data, count, '\0');
-        return count;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    qint64 _size;
-};
 
 QStringList list(std::initializer_list<const char*> items)
 {

@@ -1,23 +1,31 @@
 #include "core/controller/dorvo.h"
+#include "core/records/send_source.h"
 #include "desktop/desktop_settings.h"
 #include "support/fake_phone.h"
 #include "support/loopback_program.h"
 #include "support/pickers.h"
 #include "support/screens.h"
 #include "support/settle.h"
+#include "support/zeros.h"
+#include "ui/common/dialog_watch.h"
 #include "ui/common/key_focus.h"
 #include "ui/engine_setup.h"
+#include "ui/library/pane_state.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 
 using namespace dorvo;
@@ -34,6 +42,8 @@ bool isControlRole(QAccessible::Role role)
     case QAccessible::Link:
     case QAccessible::PageTab:
     case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
         return true;
     default:
         return false;
@@ -101,6 +111,25 @@ bool isInSight(const QQuickItem* item)
     return true;
 }
 
+// Whether a person can press `item` to act: a mouse area that takes a button. The frame's grips
+// and the title bar's handle are left out: they move and size the window, as the window
+// manager's own keys do.
+bool isPressable(const QQuickItem* item)
+{
+    if (!item->isVisible() || !item->isEnabled() || !item->inherits("QQuickMouseArea")
+        || item->property("acceptedButtons").toInt() == Qt::NoButton || item->objectName() == QLatin1String("dragHandle"))
+        return false;
+    switch (item->cursor().shape()) {
+    case Qt::SizeHorCursor:
+    case Qt::SizeVerCursor:
+    case Qt::SizeFDiagCursor:
+    case Qt::SizeBDiagCursor:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Whether `item` is `ancestor` or lies under it in the visual tree.
 bool isUnder(const QQuickItem* item, const QQuickItem* ancestor)
 {
@@ -124,6 +153,15 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(QStringLiteral(GRABS_DIR)));
         QVERIFY(startProgramOnLoopback(_home.path()));
         QCoro::waitFor(_phone.start());
+        // The phone lets this PC browse its camera folder.
+        _phoneCamera = _phoneFiles.filePath(QStringLiteral("Camera"));
+        for (const auto* name : {"beach.jpg", "clip.mp4", "list.txt", "2024/forest.jpg"}) {
+            const auto path = _phoneCamera + QLatin1Char('/') + QString::fromLatin1(name);
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("bytes") == 5);
+        }
+        _phone.share({_phoneCamera});
 
         QVERIFY(showRootView(_view));
         _view.requestActivate();
@@ -366,6 +404,68 @@ private Q_SLOTS:
         QTRY_VERIFY(!chooserButton(_view, QStringLiteral("Cancel")));
     }
 
+    // The window's shortcuts hold still while a dialog waits for an answer: Ctrl+O opens no
+    // chooser behind it, Ctrl+, no settings, F11 leaves the window as it is.
+    void shortcutsHoldUnderADialog_data()
+    {
+        QTest::addColumn<QString>("dialog"); // what is open when the key comes, "" for nothing
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<QString>("expected"); // what the key must open, "" for nothing
+        const QKeySequence open(Qt::CTRL | Qt::Key_O), settings(Qt::CTRL | Qt::Key_Comma), f11(Qt::Key_F11);
+        QTest::newRow("nothing open, Ctrl+O") << "" << open << "chooser";
+        QTest::newRow("nothing open, Ctrl+,") << "" << settings << "settings";
+        QTest::newRow("nothing open, F11") << "" << f11 << "maximised";
+        QTest::newRow("settings, Ctrl+O") << "settings" << open << "";
+        QTest::newRow("settings, F11") << "settings" << f11 << "";
+        QTest::newRow("devices, Ctrl+O") << "devices" << open << "";
+        QTest::newRow("devices, Ctrl+,") << "devices" << settings << "";
+        QTest::newRow("unpair question, Ctrl+O") << "unpair question" << open << "";
+        QTest::newRow("unpair question, Ctrl+,") << "unpair question" << settings << "";
+        QTest::newRow("file chooser, Ctrl+,") << "chooser" << settings << "";
+        QTest::newRow("file chooser, F11") << "chooser" << f11 << "";
+        QTest::newRow("folder chooser over the settings, Ctrl+O") << "folder chooser" << open << "";
+    }
+
+    void shortcutsHoldUnderADialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QKeySequence, keys);
+        QFETCH(QString, expected);
+        auto* watch = DialogWatch::of(*_view.engine());
+        QVERIFY(watch && !watch->anyOpen());
+        QVERIFY(openForShortcut(dialog));
+        QCOMPARE(watch->anyOpen(), !dialog.isEmpty());
+        const auto choosersBefore = choosersShown();
+
+        QTest::keyClick(&_view, keys[0].key(), keys[0].keyboardModifiers());
+        auto* settings = _view.rootObject()->findChild<QObject*>(QStringLiteral("settingsDialog"));
+        const auto opened = [&](const QString& what) {
+            if (what == QLatin1String("chooser"))
+                return choosersShown() > choosersBefore;
+            if (what == QLatin1String("settings"))
+                return dialog != QLatin1String("settings") && dialog != QLatin1String("folder chooser")
+                       && settings->property("visible").toBool();
+            return _view.visibility() == QWindow::Maximized;
+        };
+        if (!expected.isEmpty()) {
+            QTRY_VERIFY(opened(expected));
+        } else {
+            QTest::qWait(400);
+            for (const auto* what : {"chooser", "settings", "maximised"})
+                QVERIFY2(!opened(QString::fromLatin1(what)), what);
+        }
+
+        for (int press = 0; press < 4 && watch->anyOpen(); ++press) {
+            QTest::keyClick(&_view, Qt::Key_Escape);
+            QTest::qWait(300);
+        }
+        QVERIFY(!watch->anyOpen());
+        if (_view.visibility() == QWindow::Maximized) {
+            QTest::keyClick(&_view, Qt::Key_F11);
+            QTRY_COMPARE(_view.visibility(), QWindow::Windowed);
+        }
+    }
+
     // The unpair question over the devices dialog takes every press: one inside it changes
     // nothing, one on the scrim keeps the phone and leaves the devices dialog open under it.
     void theDevicesStayUnderTheUnpairQuestion()
@@ -456,7 +556,290 @@ private Q_SLOTS:
         QTRY_VERIFY(!settings->property("visible").toBool());
     }
 
+    // The library with the phone online, as the keyboard and a screen reader meet it: the header,
+    // the places, a folder in rows and in tiles, the action bar, each named and reached by Tab.
+    void libraryReadsAsItShows()
+    {
+        openLibrary();
+        verifyEveryControlNamed();
+        auto controls = namesOf(shownNodes(_view), isControlRole);
+        for (const auto* name : {"Pixel: switch device", "Refresh", "Search", "Camera", "Add a folder"})
+            QVERIFY2(controls.contains(QString::fromUtf8(name)), qPrintable(QString::fromUtf8(name) + QStringLiteral(" in ") + controls.join(u", ")));
+
+        auto* camera = focusByTab(QStringLiteral("Camera"));
+        QVERIFY(camera);
+        QTest::keyClick(&_view, Qt::Key_Return);
+        QTRY_VERIFY(phone()->hereLoaded());
+        QTRY_VERIFY(cellNamed(QStringLiteral("beach.jpg")));
+        for (const auto* view : {"Rows", "Tiles"}) {
+            auto* button = focusByTab(QString::fromLatin1(view));
+            QVERIFY2(button, view);
+            QTest::keyClick(&_view, Qt::Key_Space);
+            QTRY_VERIFY(cellNamed(QStringLiteral("beach.jpg")));
+            verifyEveryControlNamed();
+            const auto nodes = shownNodes(_view);
+            const auto items = namesOf(nodes, [](QAccessible::Role role) { return role == QAccessible::ListItem; });
+            for (const auto* name : {"2024", "beach.jpg", "clip.mp4", "list.txt"})
+                QVERIFY2(items.contains(QString::fromLatin1(name)), qPrintable(items.join(u", ")));
+            controls = namesOf(nodes, isControlRole);
+            QVERIFY2(controls.contains(QStringLiteral("Go to Pixel")), qPrintable(controls.join(u", ")));
+            QVERIFY(controls.contains(QStringLiteral("New folder")));
+            QVERIFY(std::any_of(controls.begin(), controls.end(), [](const QString& name) { return name.startsWith(u"All "); }));
+            QVERIFY(controls.contains(QStringLiteral("Order: Name, ascending")));
+        }
+        focusByTab(QStringLiteral("Rows"));
+        QTest::keyClick(&_view, Qt::Key_Space);
+
+        // The pane takes the keys; Down makes a current cell and selects it.
+        QVERIFY(focusByTab(QStringLiteral("Pixel")));
+        QVERIFY(hasShownRing(_view.activeFocusItem()));
+        QTest::keyClick(&_view, Qt::Key_Down);
+        QTRY_COMPARE(phone()->selectionCount(), 1);
+        verifyEveryControlNamed();
+        controls = namesOf(shownNodes(_view), isControlRole);
+        for (const auto* name : {"Send", "Move", "Copy", "Rename", "Delete", "Clear"})
+            QVERIFY2(controls.contains(QString::fromLatin1(name)), qPrintable(controls.join(u", ")));
+        QTest::qWait(300);
+        _view.grabWindow().save(QStringLiteral(GRABS_DIR "/focus-ring-library.png"));
+    }
+
+    // The context menu, the name dialog and the delete question of the library each take the
+    // keys when they open and give them back to the column when they close; in each no two
+    // controls share a name, and the window's shortcuts hold still under them.
+    void libraryDialogsHoldAndGiveBackTheFocus_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << "entryMenu"
+                                  << QStringList{QStringLiteral("Open"), QStringLiteral("Rename"), QStringLiteral("Delete")};
+        QTest::newRow("f2") << int(Qt::Key_F2) << "nameDialog" << QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")};
+        QTest::newRow("delete") << int(Qt::Key_Delete) << "confirmDialog" << QStringList{QStringLiteral("Keep it")};
+    }
+
+    void libraryDialogsHoldAndGiveBackTheFocus()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, popup);
+        QFETCH(QStringList, controls);
+        openLibrary();
+        selectInCamera(QStringLiteral("list.txt"));
+        auto* column = pane(1);
+        QCOMPARE(_view.activeFocusItem(), column);
+
+        QTest::keyClick(&_view, Qt::Key(key));
+        auto* asking = column->findChild<QObject*>(popup);
+        QVERIFY(asking);
+        QTRY_VERIFY(asking->property("opened").toBool());
+        auto* inside = popupItemOf(asking);
+        QVERIFY(isUnder(_view.activeFocusItem(), inside));
+        verifyEveryControlNamed();
+        QStringList named;
+        for (const auto& node : shownNodes(_view)) {
+            const auto* item = qobject_cast<QQuickItem*>(node.object);
+            if (isControlRole(node.role) && item && isUnder(item, inside)) {
+                QVERIFY2(!named.contains(node.name), qPrintable(QStringLiteral("two controls named ") + node.name));
+                named << node.name;
+            }
+        }
+        for (const auto& name : controls)
+            QVERIFY2(named.contains(name), qPrintable(named.join(u", ")));
+        QTest::qWait(300);
+        _view.grabWindow().save(QStringLiteral(GRABS_DIR "/library-keys-%1.png").arg(popup));
+
+        auto* settings = _view.rootObject()->findChild<QObject*>(QStringLiteral("settingsDialog"));
+        QTest::keyClick(&_view, Qt::Key_Comma, Qt::ControlModifier);
+        QTest::qWait(300);
+        QVERIFY(!settings->property("visible").toBool());
+        QVERIFY(asking->property("visible").toBool());
+
+        QTest::keyClick(&_view, Qt::Key_Escape);
+        QTRY_VERIFY(!asking->property("visible").toBool());
+        QTRY_COMPARE(_view.activeFocusItem(), column);
+        QVERIFY(QFile::exists(_phoneCamera + QStringLiteral("/list.txt")));
+    }
+
+    // Icon buttons are named by their tooltip's words, and a tooltip shows on keyboard focus as
+    // it does on hover; Tab reaches each control of the library once, under its ring.
+    void libraryTooltipsShowOnFocus()
+    {
+        openLibrary();
+        selectInCamera(QStringLiteral("beach.jpg"));
+        QList<QQuickItem*> reached;
+        int tips = 0;
+        for (int press = 0; press < 80; ++press) {
+            QTest::keyClick(&_view, Qt::Key_Tab);
+            auto* current = _view.activeFocusItem();
+            QVERIFY(current);
+            if (reached.contains(current))
+                break;
+            const auto name = QAccessible::queryAccessibleInterface(current)->text(QAccessible::Name);
+            QVERIFY2(hasShownRing(current), qPrintable(name));
+            reached << current;
+            const auto tip = current->property("tip").toString();
+            if (tip.isEmpty())
+                continue;
+            if (!current->property("label").isValid())
+                QCOMPARE(name, tip);
+            QTRY_VERIFY2(shownTooltip(current), qPrintable(name));
+            const auto words = shownTooltip(current)->property("text").toString();
+            QVERIFY2(words == tip || words == current->property("dimmedWhy").toString(), qPrintable(words));
+            if (++tips == 1) {
+                QTest::qWait(200);
+                _view.grabWindow().save(QStringLiteral(GRABS_DIR "/tooltip-on-focus.png"));
+            }
+        }
+        QVERIFY2(tips >= 8, qPrintable(QString::number(tips)));
+        QVERIFY(reached.size() >= 20);
+        // A click hides the ring and the tooltip that came with the focus.
+        auto* focused = _view.activeFocusItem();
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, QPoint(_view.width() / 4, _view.height() - 150));
+        QTRY_VERIFY(!shownTooltip(focused));
+    }
+
+    // While a send runs, the transfer strip reads the file and how far it is, and its cancel
+    // button is named after the file and reached by Tab.
+    void theTransferStripReadsAsItShows()
+    {
+        openLibrary();
+        const auto running = Dorvo::I().send(phoneOnPc(), {SendSource{QStringLiteral("large.bin"), endlessSize, [] {
+                                                               return std::unique_ptr<QIODevice>(new Zeros(endlessSize));
+                                                           }}});
+        QTRY_VERIFY(namesOf(shownNodes(_view), isControlRole).contains(QStringLiteral("Cancel large.bin")));
+        verifyEveryControlNamed();
+        const auto texts = namesOf(shownNodes(_view), isText);
+        QVERIFY2(std::any_of(texts.begin(), texts.end(), [](const QString& text) { return text.startsWith(u"large.bin, "); }),
+                 qPrintable(texts.join(u" | ")));
+        auto* cancel = focusByTab(QStringLiteral("Cancel large.bin"));
+        QVERIFY(cancel);
+        QTRY_VERIFY(shownTooltip(cancel));
+        QTest::qWait(200);
+        _view.grabWindow().save(QStringLiteral(GRABS_DIR "/library-transfer-strip-focus.png"));
+        QTest::keyClick(&_view, Qt::Key_Space);
+        QTRY_COMPARE(running->state, TransferState::cancelled);
+    }
+
 private:
+    // The library (Pro) with the phone paired and online, both columns at their places;
+    // switched to by the keyboard.
+    void openLibrary()
+    {
+        if (Dorvo::I().peers().empty()) {
+            const auto paired = ::settle(_phone.pair(Dorvo::I().pairingCode()));
+            QVERIFY2(!paired.error, paired.describe().constData());
+        }
+        QVERIFY(::settle(Dorvo::I().hello(phoneOnPc())).value.value_or(false));
+        if (!DesktopSettings::I().proView()) {
+            QVERIFY(focusByTab(QStringLiteral("Pro")));
+            QTest::keyClick(&_view, Qt::Key_Space);
+        }
+        settle(QStringLiteral("library"));
+        QTRY_VERIFY(pane(1) && phone());
+        for (auto* state : {phone(), stateOf(0)}) {
+            state->exitSearch();
+            state->clearSelection();
+            while (!state->atHome())
+                state->back();
+            state->setView(0);
+        }
+        QTRY_VERIFY(phone()->rootsLoaded() && phone()->places()->count() == 2);
+    }
+
+    // Opens the phone's camera folder and selects `name` with a click; the keys go to its column.
+    void selectInCamera(const QString& name)
+    {
+        phone()->goPlace(1);
+        QTRY_VERIFY(phone()->hereLoaded());
+        QTRY_VERIFY(cellNamed(name));
+        auto* cell = cellNamed(name);
+        QTest::mouseClick(&_view, Qt::LeftButton, {}, cell->mapToScene(cell->boundingRect().center()).toPoint());
+        QTRY_COMPARE(phone()->selectionCount(), 1);
+        QTest::qWait(80);
+    }
+
+    std::shared_ptr<Peer> phoneOnPc() const
+    {
+        const auto found = Dorvo::I().peers().find(_phone.me().id);
+        return found == Dorvo::I().peers().end() ? nullptr : found->second;
+    }
+
+    QQuickItem* pane(int column) const
+    {
+        auto* home = _view.rootObject()->findChild<QQuickItem*>(QStringLiteral("libraryHome"));
+        if (!home)
+            return nullptr;
+        for (auto* item : itemsUnder(home)) {
+            if (item->objectName() == QStringLiteral("pane%1").arg(column))
+                return item;
+        }
+        return nullptr;
+    }
+
+    LibraryPaneState* stateOf(int column) const
+    {
+        auto* item = pane(column);
+        return item ? item->findChild<LibraryPaneState*>() : nullptr;
+    }
+
+    LibraryPaneState* phone() const { return stateOf(1); }
+
+    // The visible entry cell of that name in the phone's column, or null.
+    QQuickItem* cellNamed(const QString& name) const
+    {
+        for (auto* item : itemsUnder(pane(1))) {
+            if (item->property("peekable").isValid() && item->property("name").toString() == name && item->isVisible())
+                return item;
+        }
+        return nullptr;
+    }
+
+    // The tooltip of `control` while it shows, or null.
+    static QObject* shownTooltip(QQuickItem* control)
+    {
+        if (!control)
+            return nullptr;
+        for (auto* child : control->children()) {
+            if (child->inherits("QQuickToolTip") && child->property("visible").toBool())
+                return child;
+        }
+        return nullptr;
+    }
+
+    // How many of Qt's choosers show: each has its own "Cancel".
+    int choosersShown() const
+    {
+        const auto all = itemsUnder(_view.contentItem());
+        return int(std::count_if(all.begin(), all.end(), [](const QQuickItem* item) {
+            return item->isVisible() && item->inherits("QQuickAbstractButton")
+                   && item->property("text").toString() == QLatin1String("Cancel");
+        }));
+    }
+
+    // Opens what a row of shortcutsHoldUnderADialog names; true when it shows.
+    bool openForShortcut(const QString& dialog)
+    {
+        if (dialog.isEmpty())
+            return true;
+        if (dialog == QLatin1String("settings") || dialog == QLatin1String("devices"))
+            return openDialog(dialog + QStringLiteral("Dialog")) != nullptr;
+        if (dialog == QLatin1String("unpair question")) {
+            auto* devices = openDialog(QStringLiteral("devicesDialog"));
+            if (!devices || !focusByTab(QStringLiteral("Unpair Pixel")))
+                return false;
+            QTest::keyClick(&_view, Qt::Key_Space);
+            auto* confirm = devices->findChild<QObject*>(QStringLiteral("unpairConfirm"));
+            return confirm && QTest::qWaitFor([confirm] { return confirm->property("opened").toBool(); }, 5000);
+        }
+        if (dialog == QLatin1String("chooser")) {
+            QTest::keyClick(&_view, Qt::Key_O, Qt::ControlModifier);
+        } else {
+            if (!openDialog(QStringLiteral("settingsDialog")) || !focusByTab(QStringLiteral("Add a folder")))
+                return false;
+            QTest::keyClick(&_view, Qt::Key_Space);
+        }
+        return QTest::qWaitFor([this] { return chooserButton(_view, QStringLiteral("Cancel")) != nullptr; }, 5000);
+    }
+
     void settle(const QString& name)
     {
         auto* slot = _view.rootObject()->findChild<QQuickItem*>(name);
@@ -471,15 +854,15 @@ private:
         const auto nodes = shownNodes(_view);
         QSet<QObject*> controls;
         for (const auto& node : nodes) {
-            if (!isControlRole(node.role))
+            // A list the keys move in (the library's columns) holds the entries a person clicks.
+            if (!isControlRole(node.role) && node.role != QAccessible::List)
                 continue;
             QVERIFY2(!node.name.trimmed().isEmpty(), node.object ? node.object->metaObject()->className() : "?");
             if (node.focusable)
                 controls << node.object;
         }
         for (auto* item : itemsUnder(_view.contentItem())) {
-            if (!item->isVisible() || !item->isEnabled() || !item->inherits("QQuickMouseArea")
-                || item->cursor().shape() != Qt::PointingHandCursor)
+            if (!isPressable(item))
                 continue;
             auto* owner = item;
             while (owner && !controls.contains(owner))
@@ -490,15 +873,15 @@ private:
         }
     }
 
+    // Whether a ring shows on `item` or in it (a list rings its current cell).
     static bool hasShownRing(QQuickItem* item)
     {
         if (!item)
             return false;
-        for (auto* child : item->childItems()) {
-            if (child->objectName() == QLatin1String("focusRing"))
-                return child->isVisible();
-        }
-        return false;
+        const auto all = itemsUnder(item);
+        return std::any_of(all.begin(), all.end(), [](const QQuickItem* under) {
+            return under->objectName() == QLatin1String("focusRing") && under->isVisible();
+        });
     }
 
     // Tabs until the control named `name` has the focus; null when the chain has none.
@@ -564,6 +947,8 @@ private:
     }
 
     QTemporaryDir _home;
+    QTemporaryDir _phoneFiles;
+    QString _phoneCamera;
     QQuickView _view;
     FakePhone _phone{QStringLiteral("Pixel")};
 };

@@ -1,10 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Dorvo
 
 // A dialog over the window behind the 70 % scrim. It takes the keyboard's focus when it opens and
 // gives it back where it was when it closes; Tab stays inside while it is open (a popup fences
 // the focus chain) and Escape closes it. Its content item takes `focus: true` and answers Enter
-// (a popup is no item and cannot hold key handlers itself).
+// (a popup is no item and cannot hold key handlers itself). While it is open the window's
+// shortcuts hold still (DialogWatch).
 Popup {
     id: dialog
 
@@ -22,6 +24,7 @@ Popup {
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
 
+    Component.onCompleted: DialogWatch.watch(dialog)
     onAboutToShow: {
         focusBefore = parent ? parent.Window.activeFocusItem : null
         if (firstFocus)

@@ -1,6 +1,7 @@
 #include "pickers.h"
 
 #include "core/base/log.h"
+#include "ui/common/dialog_watch.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -80,6 +81,8 @@ QString Pickers::open(QObject* dialog)
     if (!window || !window->isVisible())
         return QStringLiteral("The file chooser needs the window to be open.");
     dialog->setProperty("parentWindow", QVariant::fromValue(window));
+    if (auto* watch = DialogWatch::of(*engine))
+        watch->watch(dialog);
     QMetaObject::invokeMethod(dialog, "open");
     keepOwnChooserModal(window, *dialog);
     return {};

@@ -66,20 +66,27 @@ Item {
         objectName: "settingsDialog"
     }
 
+    // The window's shortcuts act on the window, never behind a dialog that waits for an answer
+    // (settings, devices, a question, a name, a file chooser): the one rule for all of them.
+    // Ctrl+Q, which quits from anywhere, is the application's and is not held.
+    readonly property bool shortcutsFree: !DialogWatch.anyOpen
+
     Shortcut {
         sequence: "Ctrl+,"
+        enabled: shell.shortcutsFree
         onActivated: settings.open()
     }
 
     Shortcut {
         sequence: "Ctrl+O"
-        enabled: shell.view === 2 && home.item !== null
+        enabled: shell.shortcutsFree && shell.view === 2 && home.item !== null
         onActivated: (home.item as DesktopHome).choose()
     }
 
     // The window has no frame of the system's: F11 maximises and restores it as its title bar does.
     Shortcut {
         sequence: "F11"
+        enabled: shell.shortcutsFree
         onActivated: titleBar.toggleMaximized()
     }
 }

@@ -32,6 +32,8 @@ Item {
                 objectName: "selectionCount"
                 Layout.fillWidth: true
                 text: bar.pane.browser.selectionCount
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text + " selected"
                 font: Theme.display(17, 700)
                 color: Theme.lime
             }

@@ -27,7 +27,8 @@ Item {
             spacing: 6
             clip: true
             model: bar.browser ? bar.browser.chips : []
-            delegate: Rectangle {
+            // A chip picks one kind, as a radio button does; Tab reaches each.
+            delegate: Pressable {
                 id: chip
                 required property var modelData
                 readonly property bool chosen: bar.browser !== null && bar.browser.filter === chip.modelData.pick
@@ -35,10 +36,20 @@ Item {
                 anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                 height: 30
                 width: chipRow.implicitWidth + 24
-                radius: 15
-                color: chip.chosen ? Theme.lime : Theme.surface
-                border.width: chip.chosen ? 0 : 1
-                border.color: Theme.line
+                name: chip.modelData.label + " " + chip.modelData.count
+                ringRadius: 17
+                ringMargin: 2
+                Accessible.role: Accessible.RadioButton
+                Accessible.checkable: true
+                Accessible.checked: chip.chosen
+                onActivated: bar.browser.filter = chip.modelData.pick
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 15
+                    color: chip.chosen ? Theme.lime : Theme.surface
+                    border.width: chip.chosen ? 0 : 1
+                    border.color: Theme.line
+                }
                 Row {
                     id: chipRow
                     anchors.centerIn: parent
@@ -59,20 +70,30 @@ Item {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: bar.browser.filter = chip.modelData.pick
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: chip.activated()
                 }
             }
         }
 
-        Rectangle {
+        // The order of the folder: the key it sorts by, the arrow its direction; a menu picks.
+        Pressable {
             id: sortButton
             objectName: "sortButton"
             Layout.preferredHeight: 30
             Layout.preferredWidth: sortRow.implicitWidth + 22
-            radius: 15
-            color: sortArea.containsMouse ? Theme.raised : Theme.surface
-            border.width: 1
-            border.color: Theme.line
+            name: "Order: " + sortLabel.text + (bar.browser && bar.browser.ascending ? ", ascending" : ", descending")
+            ringRadius: 17
+            ringMargin: 2
+            Accessible.role: Accessible.ButtonMenu
+            onActivated: sortMenu.popup(sortButton, 0, sortButton.height + 4)
+            Rectangle {
+                anchors.fill: parent
+                radius: 15
+                color: sortArea.containsMouse ? Theme.raised : Theme.surface
+                border.width: 1
+                border.color: Theme.line
+            }
             Row {
                 id: sortRow
                 anchors.centerIn: parent
@@ -85,6 +106,7 @@ Item {
                     color: Theme.text
                 }
                 PlainText {
+                    id: sortLabel
                     text: bar.browser ? bar.browser.sortLabel : ""
                     font: Theme.mono(11, 600)
                     color: Theme.text
@@ -94,10 +116,11 @@ Item {
                 id: sortArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: sortMenu.popup(sortButton, 0, sortButton.height + 4)
+                cursorShape: Qt.PointingHandCursor
+                onClicked: sortButton.activated()
             }
             DorvoToolTip {
-                visible: sortArea.containsMouse
+                visible: sortArea.containsMouse || sortButton.activeFocus && KeyFocus.shown
                 text: "Order"
             }
 

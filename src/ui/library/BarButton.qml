@@ -1,10 +1,11 @@
 import QtQuick
 import Dorvo
 
-// A button of the library's action bar: a glyph over a short label, with a tooltip. Not
-// `available` it is drawn in `faint`, and its tooltip says why (`dimmedWhy`): it stays enabled
-// so that the pointer can still ask.
-Item {
+// A button of the library's action bar: a glyph over a short label, with a tooltip shown on hover
+// and on keyboard focus. Not `available` it is drawn in `faint`, and its tooltip says why
+// (`dimmedWhy`): it stays enabled so that the pointer and the keyboard can still ask. Its name is
+// the label; what the tooltip says is its description.
+Pressable {
     id: button
 
     property string icon
@@ -16,12 +17,18 @@ Item {
     signal clicked()
 
     readonly property color shown: button.available ? button.color : Theme.faint
+    readonly property string tipText: button.available || button.dimmedWhy === "" ? button.tip : button.dimmedWhy
 
-    Accessible.role: Accessible.Button
-    Accessible.name: button.label
-
+    name: button.label
+    Accessible.description: button.tipText
+    ringRadius: 12
+    ringMargin: 0
     implicitWidth: 58
     implicitHeight: 48
+    onActivated: {
+        if (button.available)
+            button.clicked()
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -52,14 +59,11 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: button.available ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            if (button.available)
-                button.clicked()
-        }
+        onClicked: button.activated()
     }
 
     DorvoToolTip {
-        visible: area.containsMouse && text !== ""
-        text: button.available || button.dimmedWhy === "" ? button.tip : button.dimmedWhy
+        visible: (area.containsMouse || button.activeFocus && KeyFocus.shown) && text !== ""
+        text: button.tipText
     }
 }

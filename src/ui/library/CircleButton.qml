@@ -1,9 +1,10 @@
 import QtQuick
 import Dorvo
 
-// A circular button of the library's header: 40 pixels across, a glyph, a tooltip. Disabled it
-// is drawn at 35 % opacity and ignores the pointer.
-Item {
+// A circular button of the library's header: 40 pixels across, a glyph, a tooltip whose words are
+// its name, shown on hover and on keyboard focus. Disabled it is drawn at 35 % opacity and ignores
+// the pointer and the keys.
+Pressable {
     id: button
 
     property string icon
@@ -12,9 +13,15 @@ Item {
     property real size: 40
     signal clicked()
 
+    name: tip
+    ringRadius: width / 2 + ringMargin
+    ringMargin: 2
+    Accessible.checkable: button.highlighted
+    Accessible.checked: button.highlighted
     implicitWidth: size
     implicitHeight: size
     opacity: enabled ? 1 : 0.35
+    onActivated: button.clicked()
 
     Rectangle {
         anchors.fill: parent
@@ -37,11 +44,11 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onClicked: button.activated()
     }
 
     DorvoToolTip {
-        visible: area.containsMouse && button.tip !== ""
+        visible: (area.containsMouse || button.activeFocus && KeyFocus.shown) && button.tip !== ""
         text: button.tip
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import Dorvo
 
@@ -34,8 +33,6 @@ ModalDialog {
     padding: 26
     onClosed: dialog.answer(false)
 
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
-
     background: Rectangle {
         radius: 22
         color: Theme.surface
@@ -52,6 +49,8 @@ ModalDialog {
 
         PlainText {
             objectName: "confirmTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             Layout.fillWidth: true
             text: dialog.title
             textFormat: Text.PlainText // names from outside
@@ -62,6 +61,8 @@ ModalDialog {
 
         PlainText {
             objectName: "confirmText"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             Layout.fillWidth: true
             text: dialog.text
             textFormat: Text.PlainText // names from outside

@@ -23,6 +23,8 @@ Item {
             wrapMode: Text.Wrap
             font: Theme.display(24, 700, 0, 90)
             color: Theme.text
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
 
         PlainText {
@@ -32,6 +34,8 @@ Item {
             wrapMode: Text.Wrap
             font: Theme.display(14, 400)
             color: Theme.muted
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
 
         Pill {

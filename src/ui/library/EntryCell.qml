@@ -35,6 +35,14 @@ Item {
 
     opacity: cell.dragging ? 0.35 : 1
 
+    // A screen reader meets the cell as an item of the pane's list; the keys stay with the pane.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: cell.name
+    Accessible.description: cell.location !== "" ? cell.location : cell.folder ? "Folder" : Theme.formatBytes(cell.size)
+    Accessible.selectable: true
+    Accessible.selected: cell.selected
+    Accessible.focused: cell.current
+
     // Under the tab and the check mark, which toggle on their own.
     MouseArea {
         id: area

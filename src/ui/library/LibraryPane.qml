@@ -54,6 +54,8 @@ Item {
     activeFocusOnTab: true
     Accessible.role: Accessible.List
     Accessible.name: pane.browser.deviceName
+    Accessible.focusable: true
+    Accessible.focused: pane.activeFocus
 
     // ---- Keyboard ----
 
@@ -303,6 +305,14 @@ Item {
         }
     }
 
+
+    // The column's own ring while it has the keys and no cell stands under the keyboard (after
+    // Tab, at the places): the person sees where the keys went.
+    FocusRing {
+        margin: -3
+        radius: 14
+        visible: KeyFocus.shown && pane.activeFocus && (pane.browser.currentRow < 0 || pane.browser.atHome && !pane.browser.searching)
+    }
 
     DragGhost {
         id: ghost

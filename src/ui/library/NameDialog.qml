@@ -8,7 +8,7 @@ import Dorvo
 // when the dialog is left any other way. `check(text)` returns why a name cannot be used ("" when
 // it can): the dialog stays open with the reason under the field. For a `file` the name is
 // selected without its extension.
-Popup {
+ModalDialog {
     id: dialog
 
     property string title
@@ -46,13 +46,9 @@ Popup {
             done(text)
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: 380
-    modal: true
-    focus: true
     padding: 24
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    firstFocus: field
     onOpened: {
         field.forceActiveFocus()
         const dot = field.text.lastIndexOf(".")
@@ -62,8 +58,6 @@ Popup {
             field.selectAll()
     }
     onClosed: dialog.answer(null)
-
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.7) }
 
     background: Rectangle {
         radius: 22
@@ -78,6 +72,8 @@ Popup {
 
         PlainText {
             objectName: "nameTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             text: dialog.title
             font: Theme.display(22, 700)
             color: Theme.text
@@ -86,6 +82,7 @@ Popup {
         TextField {
             id: field
             objectName: "nameField"
+            Accessible.name: dialog.title
             Layout.fillWidth: true
             font: Theme.display(15, 500)
             color: Theme.text

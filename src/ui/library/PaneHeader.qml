@@ -24,7 +24,15 @@ Item {
             visible: header.pane.browser.searching || !header.pane.browser.atHome
             icon: "back"
             tip: "Back"
-            onClicked: header.pane.browser.searching ? header.pane.browser.exitSearch() : header.pane.browser.back()
+            onClicked: {
+                if (header.pane.browser.searching)
+                    header.pane.browser.exitSearch()
+                else
+                    header.pane.browser.back()
+                // Back at the places the button goes: the keys stay in the column.
+                if (header.pane.browser.atHome && !header.pane.browser.searching)
+                    header.pane.forceActiveFocus()
+            }
         }
 
         // The device chip.
@@ -87,6 +95,8 @@ Item {
                 elide: Text.ElideRight
                 font: Theme.display(18, 700)
                 color: Theme.text
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             // The status line at home, the crumbs elsewhere.
             Row {
@@ -100,6 +110,8 @@ Item {
                 }
                 PlainText {
                     objectName: "statusLine"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     text: header.pane.browser.statusText
                     font: Theme.mono(11)
                     color: Theme.muted

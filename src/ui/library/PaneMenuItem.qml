@@ -8,6 +8,12 @@ MenuItem {
 
     property bool danger: false
 
+    // Named as the menu row it is, whether or not a screen reader was listening when it was made.
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: item.text
+    Accessible.checkable: item.checkable
+    Accessible.checked: item.checked
+
     height: item.visible ? item.implicitHeight : 0
     implicitHeight: 36
     leftPadding: 14

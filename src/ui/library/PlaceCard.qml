@@ -2,12 +2,12 @@ import QtQuick
 import Dorvo
 
 // A shared place on the home view of a library column: a tab in the place's colour with its
-// mark, the name, and on this PC a remove button. Also the card that adds a folder.
-Item {
+// mark, the name, and on this PC a remove button. Also the card that adds a folder. A control of
+// the kit named by its name: Tab reaches it, Enter opens it.
+Pressable {
     id: card
 
     property string mark
-    property string name
     property color tint: Theme.lime
     property bool removable: false
     property bool adding: false
@@ -15,7 +15,10 @@ Item {
     signal tapped()
     signal removeRequested()
 
+    ringRadius: 18
+    ringMargin: 2
     implicitHeight: 64
+    onActivated: card.tapped()
 
     Rectangle {
         anchors.fill: parent
@@ -60,7 +63,7 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: card.tapped()
+        onClicked: card.activated()
     }
 
     IconButton {
@@ -71,7 +74,7 @@ Item {
         anchors.rightMargin: 10
         anchors.verticalCenter: parent.verticalCenter
         icon: "close"
-        tip: "Remove"
+        tip: "Stop sharing " + card.name
         size: 16
         onClicked: card.removeRequested()
     }

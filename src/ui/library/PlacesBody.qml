@@ -71,7 +71,11 @@ Item {
                     removable: place.model.removable
                     width: placeColumn.width
                     hot: homeBody.pane.dropHighlight === place.placeId + "/"
-                    onTapped: homeBody.pane.browser.goPlace(place.index)
+                    onTapped: {
+                        homeBody.pane.browser.goPlace(place.index)
+                        // The card goes with the places: the keys stay in the column.
+                        homeBody.pane.forceActiveFocus()
+                    }
                     onRemoveRequested: homeBody.pane.browser.removePlace(place.index)
                     DropArea {
                         anchors.fill: parent

@@ -70,6 +70,8 @@ Column {
                         elide: Text.ElideMiddle
                         font: Theme.display(13, 600)
                         color: row.failed ? Theme.flame : Theme.text
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: row.failed ? text : text + ", " + Math.round(100 * Math.max(0, Math.min(1, row.progress))) + " %"
                     }
                     Rectangle {
                         visible: !row.failed
@@ -90,7 +92,8 @@ Column {
                     objectName: row.failed ? "stripClose" : "stripCancel"
                     size: 32
                     icon: "close"
-                    tip: row.failed ? "Close" : "Cancel"
+                    // One name per row: two transfers' buttons must be told apart by ear.
+                    tip: (row.failed ? "Close the note on " : "Cancel ") + row.currentFile
                     onClicked: {
                         if (row.failed)
                             strip.closed = strip.mark(strip.closed, row.transferId)
