@@ -6,7 +6,9 @@ controls, among them the window buttons, "Devices" and "Settings", and its headi
 Tab moves the focus to a control not reached before. Then the fake phone of tests/support
 (fake_phone_tool) pairs over HTTPS on loopback and the window shows the home screen: its controls
 ("Devices", "Settings", the Dorvo/Pro switch, "Choose files") are named, the phone's name is a
-heading, its status a text, and Tab moves there too. What was read is printed.
+heading, its status a text, and Tab moves there too. Last, keys as a person types them: Ctrl+O
+opens the file chooser on the home screen but not while the settings are open. What was read is
+printed.
 
 Needs Xvfb, dbus-run-session, at-spi2-core's bus launcher and python3-pyatspi; without one of
 them the test is skipped (exit 77) and says which is missing.
@@ -143,6 +145,35 @@ def press_tab():
     pyatspi.Registry.generateKeyboardEvent(0xFF09, None, pyatspi.KEY_SYM)  # XK_Tab
 
 
+def press_escape():
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(0xFF1B, None, pyatspi.KEY_SYM)  # XK_Escape
+
+
+SETTINGS_CONTROL = "Let phones browse this PC"  # a switch of the settings only
+CONTROL_KEYCODE = 37  # Control_L in the X server's default keyboard map
+
+
+def press_with_control(keysym):
+    import pyatspi
+    pyatspi.Registry.generateKeyboardEvent(CONTROL_KEYCODE, None, pyatspi.KEY_PRESS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    pyatspi.Registry.generateKeyboardEvent(CONTROL_KEYCODE, None, pyatspi.KEY_RELEASE)
+
+
+def shown_names(pid):
+    return {n["name"] for n in named_controls(window_nodes(pid))}
+
+
+def wait_until(test, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if test():
+            return True
+        time.sleep(0.2)
+    return test()
+
+
 def focused(pid):
     return next((n for n in window_nodes(pid) if n["focused"] and n["role"] in CONTROL_ROLES), None)
 
@@ -228,6 +259,27 @@ def check_home(pid, phone_name):
         fail("Tab reached only %d controls on the home screen" % len(reached))
 
 
+def check_shortcuts_wait_for_dialogs(pid):
+    """Ctrl+O opens the file chooser on the home screen, but not while the settings are open."""
+    chooser = "Cancel"  # a button of the file chooser only
+    press_with_control(ord("o"))
+    if not wait_until(lambda: chooser in shown_names(pid), 20):
+        fail("Ctrl+O opened no file chooser on the home screen")
+    press_escape()
+    if not wait_until(lambda: chooser not in shown_names(pid), 20):
+        fail("Escape did not close the file chooser")
+    press_with_control(ord(","))
+    if not wait_until(lambda: SETTINGS_CONTROL in shown_names(pid), 20):
+        fail("Ctrl+, did not open the settings")
+    press_with_control(ord("o"))
+    if wait_until(lambda: chooser in shown_names(pid), 2):
+        fail("Ctrl+O opened the file chooser behind the open settings")
+    press_escape()
+    if not wait_until(lambda: SETTINGS_CONTROL not in shown_names(pid), 20):
+        fail("Escape did not close the settings")
+    print("Ctrl+O opens the chooser on the home screen and waits while the settings are open")
+
+
 def pairing_code(binary, program):
     from program_under_test import WAIT_SECONDS as PROGRAM_WAIT
     asked = subprocess.run([binary, "--data-dir", program.data_dir, "--instance-port", str(program.guard_port),
@@ -250,6 +302,7 @@ def run(binary, tool, root):
         check_pairing_view(program.proc.pid)
         phone = PhoneProcess(tool, pairing_code(binary, program), "Pixel")
         check_home(program.proc.pid, "Pixel")
+        check_shortcuts_wait_for_dialogs(program.proc.pid)
         print("PASS")
     finally:
         if phone is not None:
