@@ -603,22 +603,28 @@ private Q_SLOTS:
         _view.grabWindow().save(QStringLiteral(GRABS_DIR "/focus-ring-library.png"));
     }
 
-    // The context menu, the name dialog and the delete question of the library each take the
-    // keys when they open and give them back to the column when they close; in each no two
-    // controls share a name, and the window's shortcuts hold still under them.
+    // The context menu, the sort menu, the name dialog and the delete question of the library
+    // each take the keys when they open and give them back where they were (the column, the sort
+    // button) when they close; in each no two controls share a name, and the window's shortcuts
+    // hold still under them.
     void libraryDialogsHoldAndGiveBackTheFocus_data()
     {
+        QTest::addColumn<QString>("opener"); // the control Tab goes to first, "" for the column
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("popup");
         QTest::addColumn<QStringList>("controls");
-        QTest::newRow("menu key") << int(Qt::Key_Menu) << "entryMenu"
+        QTest::newRow("menu key") << "" << int(Qt::Key_Menu) << "entryMenu"
                                   << QStringList{QStringLiteral("Open"), QStringLiteral("Rename"), QStringLiteral("Delete")};
-        QTest::newRow("f2") << int(Qt::Key_F2) << "nameDialog" << QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")};
-        QTest::newRow("delete") << int(Qt::Key_Delete) << "confirmDialog" << QStringList{QStringLiteral("Keep it")};
+        QTest::newRow("f2") << "" << int(Qt::Key_F2) << "nameDialog" << QStringList{QStringLiteral("Cancel"), QStringLiteral("Save")};
+        QTest::newRow("delete") << "" << int(Qt::Key_Delete) << "confirmDialog" << QStringList{QStringLiteral("Keep it")};
+        QTest::newRow("sort button") << "Order: Name, ascending" << int(Qt::Key_Space) << "sortMenu"
+                                     << QStringList{QStringLiteral("Name"), QStringLiteral("Date"), QStringLiteral("Size"),
+                                                    QStringLiteral("Type")};
     }
 
     void libraryDialogsHoldAndGiveBackTheFocus()
     {
+        QFETCH(QString, opener);
         QFETCH(int, key);
         QFETCH(QString, popup);
         QFETCH(QStringList, controls);
@@ -626,6 +632,8 @@ private Q_SLOTS:
         selectInCamera(QStringLiteral("list.txt"));
         auto* column = pane(1);
         QCOMPARE(_view.activeFocusItem(), column);
+        auto* focusBefore = opener.isEmpty() ? column : focusByTab(opener);
+        QVERIFY2(focusBefore, qPrintable(opener));
 
         QTest::keyClick(&_view, Qt::Key(key));
         auto* asking = column->findChild<QObject*>(popup);
@@ -655,7 +663,7 @@ private Q_SLOTS:
 
         QTest::keyClick(&_view, Qt::Key_Escape);
         QTRY_VERIFY(!asking->property("visible").toBool());
-        QTRY_COMPARE(_view.activeFocusItem(), column);
+        QTRY_COMPARE(_view.activeFocusItem(), focusBefore);
         QVERIFY(QFile::exists(_phoneCamera + QStringLiteral("/list.txt")));
     }
 
