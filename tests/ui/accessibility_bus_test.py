@@ -19,6 +19,7 @@ usage: accessibility_bus_test.py <path to dorvo> <path to fake_phone_tool>
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -293,7 +294,8 @@ def pairing_code(binary, program):
 def run(binary, tool, root):
     xvfb, display = start_display()
     os.environ["DISPLAY"] = display
-    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"],
+    # In a process group of its own: the bus it starts outlives it unless the group is ended.
+    launcher = subprocess.Popen([BUS_LAUNCHER, "--launch-immediately"], start_new_session=True,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     program = phone = None
     try:
@@ -309,7 +311,8 @@ def run(binary, tool, root):
             phone.stop()
         if program is not None:
             program.kill()
-        launcher.kill()
+        os.killpg(launcher.pid, signal.SIGTERM)
+        launcher.wait()
         xvfb.kill()
 
 
