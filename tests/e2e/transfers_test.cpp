@@ -756,6 +756,37 @@ private Q_SLOTS:
         QVERIFY2(written.value, written.describe().constData());
     }
 
+    // A cancel that comes while a file's bytes are still arriving: the upload runs to its end,
+    // yet no part file of the cancelled transfer stays behind.
+    void aCancelDuringAnUploadLeavesNoPartFile_data()
+    {
+        QTest::addColumn<bool>("byPhone");
+        QTest::newRow("cancelled on the PC") << false;
+        QTest::newRow("cancelled by the phone") << true;
+    }
+
+    void aCancelDuringAnUploadLeavesNoPartFile()
+    {
+        QFETCH(bool, byPhone);
+        auto link = startLink();
+        const auto bytes = patterned(64 * 1024);
+        QVERIFY(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"small.bin", bytes.size()}})).value);
+        RawUpload put(*link);
+        QVERIFY(put.encrypted());
+        put.sendHead(QStringLiteral("t"), QStringLiteral("0"), 0, QByteArray::number(bytes.size()));
+        put.send(bytes.left(1000));
+        QTest::qWait(100); // the server is reading the body
+        if (byPhone)
+            QVERIFY(call(*link, "/v1/cancel", Json{{"transferId", "t"}}).value);
+        else
+            link->pc->cancel(link->pc->transfers().front());
+        put.send(bytes.mid(1000));
+        const auto reply = put.reply();
+        QVERIFY2(reply, put.received.constData());
+        QVERIFY(!QFile::exists(link->pc->inbox->part(link->phone->me().id, QStringLiteral("t"), QStringLiteral("0"))));
+        QCOMPARE(statusOf(call(*link, "/v1/offer", offer(QStringLiteral("t"), {{"small.bin", bytes.size()}}))), 410);
+    }
+
     // The user cancels while the confirm of a file is under way. The cancel wins: the confirm
     // gets 410, the transfer stays cancelled and refuses later offers. A file the confirm had
     // already moved into place stays there.

@@ -167,18 +167,21 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
     if (!have)
         co_return;
 
-    PartWriter part(target.part, controller.inbox->growingDigest(target.part, *have));
+    PartWriter part(target.part, *have, controller.inbox->growingDigest(target.part, *have));
     bool received = false;
     try {
-        auto opening = part.open();
-        co_await opening;
         auto receiving = _receiveUpload(exchange, part, *turn.write, target);
         received = co_await receiving;
-        auto closing = part.close();
-        co_await closing;
     } catch (...) {
         received = false; // the part file could not be opened
     }
+    try {
+        auto closing = part.close(); // when the upload ended before its last flush
+        co_await closing;
+    } catch (...) {
+        received = false;
+    }
+    controller.incoming().uploadEnded(target);
     turn.leave();
 
     if (!received && part.diskFull()) {
@@ -222,8 +225,9 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
 {
     // Room for the last piece read before a flush, so the buffer is allocated once.
     part.buffer().reserve(flushBytes + limits.readAheadBytes);
-    const auto flush = [this, &part, &target]() -> QCoro::Task<bool> {
-        auto flushing = part.flush();
+    // The last flush closes the part file.
+    const auto flush = [this, &part, &target](bool last) -> QCoro::Task<bool> {
+        auto flushing = last ? part.finish() : part.flush();
         if (!co_await flushing)
             co_return false;
         target.file->bytes = part.written();
@@ -241,7 +245,7 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
             // Reading waits while a full buffer is written, so an upload holds about 1 MiB.
             if (part.buffer().size() < flushBytes)
                 continue;
-            auto flushing = flush();
+            auto flushing = flush(false);
             if (!co_await flushing)
                 co_return false;
         }
@@ -250,7 +254,7 @@ QCoro::Task<bool> DorvoServer::_receiveUpload(HttpExchange& exchange, PartWriter
     }
     if (write.stopped)
         co_return false;
-    auto flushing = flush();
+    auto flushing = flush(true);
     co_return co_await flushing;
 }
 

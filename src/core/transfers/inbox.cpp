@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTextBoundaryFinder>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +34,15 @@ constexpr int maxLandingAttempts = 100000;
 [[noreturn]] void fail(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
+}
+
+// Writes what must reach the disk before a landing's move, beside the landing's own flush.
+QThreadPool& journalWriter()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(1), true);
+    Q_UNUSED(sized)
+    return pool;
 }
 
 std::filesystem::path nativePath(const QString& path)
@@ -347,15 +357,60 @@ QString Inbox::landingCopyOf(const QString& part, const QString& folder)
     return QDir(folder).filePath(QStringLiteral(".dorvo-landing-") + QFileInfo(part).fileName());
 }
 
+QCoro::Task<QString> Inbox::finalizeAfter(BeforeMove beforeMove, QString part, QString offeredName,
+                                          std::optional<QString> destination, std::optional<QString> landedBefore,
+                                          TargetNote noteTarget) const
+{
+    auto task = onWorker([inbox = Inbox(_dir), beforeMove, part, offeredName, destination, landedBefore, noteTarget] {
+        // A thread of its own, which never waits on another: this landing blocks until it is done.
+        auto before = QtConcurrent::run(&journalWriter(), [beforeMove]() -> std::exception_ptr {
+            try {
+                beforeMove();
+                return nullptr;
+            } catch (...) {
+                return std::current_exception();
+            }
+        });
+        std::exception_ptr partError;
+        try {
+            makeDurable(part);
+        } catch (...) {
+            partError = std::current_exception();
+        }
+        if (const auto error = before.result())
+            std::rethrow_exception(error);
+        if (partError)
+            std::rethrow_exception(partError);
+        return inbox._move(part, offeredName, destination, landedBefore, noteTarget);
+    });
+    co_return co_await std::move(task);
+}
+
+void Inbox::makeDurable(const QString& part)
+{
+    {
+        QFile file(part);
+        if (file.open(QIODevice::Append))
+            file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    }
+    platform::syncFile(part.toStdString());
+}
+
 QString Inbox::_land(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
+                     const std::optional<QString>& landedBefore, const TargetNote& noteTarget) const
+{
+    // The data reaches the disk before the name does: a landed file is whole after a crash.
+    platform::syncFile(part.toStdString());
+    return _move(part, offeredName, destination, landedBefore, noteTarget);
+}
+
+QString Inbox::_move(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
                      const std::optional<QString>& landedBefore, const TargetNote& noteTarget) const
 {
     const auto folder = destination && QFileInfo(*destination).isDir() ? *destination : _dir;
     // Through UTF-8 and back once, so that every later conversion of the name gives the same bytes.
     const auto name = QString::fromUtf8(sanitizeName(offeredName).toUtf8());
 
-    // The data reaches the disk before the name does: a landed file is whole after a crash.
-    platform::syncFile(part.toStdString());
     if (landedBefore && landedByCopy(part, folder, *landedBefore))
         return *landedBefore;
     for (int attempt = 0; attempt < maxLandingAttempts; ++attempt) {

@@ -89,7 +89,19 @@ public:
     QCoro::Task<QString> finalize(QString part, QString offeredName, std::optional<QString> destination,
                                   std::optional<QString> landedBefore = std::nullopt, TargetNote noteTarget = {}) const;
 
-    // The same, on the calling thread.
+    // Work that must reach the disk before a part file is moved into place; throws to stop the
+    // landing. Run on a thread of its own.
+    using BeforeMove = std::function<void()>;
+
+    // The same, with `beforeMove` (the landing journal's entry) written while the part file is
+    // flushed to the disk: the file system can commit both at once. When it throws, nothing moves
+    // and the part file stays; the landing fails with its error.
+    QCoro::Task<QString> finalizeAfter(BeforeMove beforeMove, QString part, QString offeredName,
+                                       std::optional<QString> destination,
+                                       std::optional<QString> landedBefore = std::nullopt,
+                                       TargetNote noteTarget = {}) const;
+
+    // The same as `finalize`, on the calling thread.
     QString _land(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
                   const std::optional<QString>& landedBefore = std::nullopt, const TargetNote& noteTarget = {}) const;
 
@@ -101,6 +113,12 @@ public:
     static QString _uniquePath(const QString& folder, const QString& name);
 
 private:
+    // Gives the part file the current time as its modification time (so that it is not cleaned
+    // up before a journal entry made now) and flushes it to the disk. Throws when it cannot.
+    static void makeDurable(const QString& part);
+    // Moves the part file, already on the disk, into place as `_land` does.
+    QString _move(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
+                  const std::optional<QString>& landedBefore, const TargetNote& noteTarget) const;
     // Whether a landing by copy of `part` into `folder` reached `landedBefore` before it was cut
     // short; then the part file goes.
     static bool landedByCopy(const QString& part, const QString& folder, const QString& landedBefore);

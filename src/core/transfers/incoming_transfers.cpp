@@ -7,10 +7,11 @@
 #include "core/transfers/landed_list.h"
 #include "core/transfers/transfer_list.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
 
 namespace dorvo {
 namespace {
@@ -40,14 +41,6 @@ qint64 lengthOf(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
-}
-
-// Gives the file the current time as its modification time.
-void touchFile(const QString& path)
-{
-    QFile file(path);
-    if (file.open(QIODevice::Append))
-        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
 }
 
 std::vector<TransferFile> offeredFiles(const Json& body)
@@ -275,23 +268,32 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
         throw DorvoException(QStringLiteral("Checksum mismatch"), 422);
     }
 
-    // Made durable before the move: after a crash at any point from here on, a re-offer finds
-    // either the part file (not landed yet) or the entry without it (landed).
-    touchFile(target.part);
+    // The entry is made durable before the move, while the part file's data goes to the disk:
+    // after a crash at any point from here on, a re-offer finds either the part file (not landed
+    // yet) or the entry without it (landed). From the entry on the file lands even if a cancel
+    // comes meanwhile, as during the move.
     const auto landedBefore = _links.journal->landedAt(peer->id, transferId, fileId);
-    // From the entry on the file lands even if a cancel comes meanwhile, as during the move.
-    auto recording = _links.journal->record(peer->id, transferId, fileId, file.size);
-    co_await recording;
-
-    auto landing = _links.inbox->finalize(target.part, file.name, _landingFolder(*transfer, file), landedBefore,
-                                          _links.journal->targetNote(peer->id, transferId, fileId, file.size));
+    const auto entry = _links.journal->entryFor(peer->id, transferId, fileId, file.size);
+    const auto recorded = std::make_shared<std::atomic_bool>(false);
+    auto landing = _links.inbox->finalizeAfter(
+        [entry, recorded] {
+            entry.write();
+            *recorded = true;
+        },
+        target.part, file.name, _landingFolder(*transfer, file), landedBefore,
+        _links.journal->targetNote(peer->id, transferId, fileId, file.size));
     QString finalPath;
     try {
         finalPath = co_await landing;
     } catch (...) {
+        if (*recorded)
+            _links.journal->written(entry);
+        else
+            _links.journal->notWritten();
         refuseIfCancelled();
         throw;
     }
+    _links.journal->written(entry);
     file.path = finalPath;
     file.done = true;
     file.bytes = file.size;
@@ -335,6 +337,12 @@ void IncomingTransfers::cancel(const Peer* peer, const QString& transferId)
         Q_EMIT changed();
         return;
     }
+}
+
+void IncomingTransfers::uploadEnded(const IncomingTarget& target)
+{
+    if (target.transfer->state == TransferState::cancelled && !target.file->done && !_confirming.contains(target.file))
+        _links.inbox->discard(target.transfer->peerId, target.transfer->transferId, target.file->id);
 }
 
 std::optional<QString> IncomingTransfers::_landingFolder(const IncomingTransfer& transfer, const TransferFile& file) const

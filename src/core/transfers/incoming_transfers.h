@@ -87,6 +87,9 @@ public:
     // Stops a transfer (of that peer, when one is given), drops its part files and, once no
     // request works on it, its file list.
     void cancel(const Peer* peer, const QString& transferId);
+    // An upload of the target's file ended. When its transfer was cancelled meanwhile, the part
+    // file goes: the upload may have made it after the cancel dropped the transfer's part files.
+    void uploadEnded(const IncomingTarget& target);
 
     // ---- A full disk ----
 

@@ -100,24 +100,49 @@ QString LandingJournal::keyOf(const QString& peerId, const QString& transferId, 
 
 QCoro::Task<> LandingJournal::record(QString peerId, QString transferId, QString fileId, qint64 size)
 {
-    const auto key = keyOf(peerId, transferId, fileId);
-    const auto at = now();
-    // A confirm repeated after a landing cut short keeps where that one put the file.
-    const auto landedAt = _entries.value(key).landedAt;
-    auto line = lineOf(key, at, size, landedAt);
-    if (std::exchange(_needsNewline, false))
-        line.prepend('\n');
-    auto writing = onWorker([path = _path, line = std::move(line)] {
-        appendDurably(path, line);
+    const auto entry = entryFor(peerId, transferId, fileId, size);
+    auto writing = onWorker([entry] {
+        entry.write();
         return true;
     });
     try {
         co_await writing;
     } catch (...) {
-        _needsNewline = true; // a failed write may have left part of the line
+        notWritten();
         throw;
     }
-    _entries.insert(key, Entry{at, size, landedAt});
+    written(entry);
+}
+
+LandingJournal::PendingEntry LandingJournal::entryFor(const QString& peerId, const QString& transferId,
+                                                      const QString& fileId, qint64 size)
+{
+    PendingEntry entry;
+    entry._path = _path;
+    entry._key = keyOf(peerId, transferId, fileId);
+    entry._at = now();
+    entry._size = size;
+    // A confirm repeated after a landing cut short keeps where that one put the file.
+    entry._landedAt = _entries.value(entry._key).landedAt;
+    entry._line = lineOf(entry._key, entry._at, size, entry._landedAt);
+    if (std::exchange(_needsNewline, false))
+        entry._line.prepend('\n');
+    return entry;
+}
+
+void LandingJournal::PendingEntry::write() const
+{
+    appendDurably(_path, _line);
+}
+
+void LandingJournal::written(const PendingEntry& entry)
+{
+    _entries.insert(entry._key, Entry{entry._at, entry._size, entry._landedAt});
+}
+
+void LandingJournal::notWritten()
+{
+    _needsNewline = true; // a failed write may have left part of the line
 }
 
 std::function<void(const QString&)> LandingJournal::targetNote(const QString& peerId, const QString& transferId,

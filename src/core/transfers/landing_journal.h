@@ -28,6 +28,28 @@ public:
     // Appends the entry and waits until it is on the disk (on a worker). Throws std::runtime_error
     // when it cannot be written: then the file must not land, as a restart could land it twice.
     QCoro::Task<> record(QString peerId, QString transferId, QString fileId, qint64 size);
+
+    // The same in three steps, for a caller that writes the entry on a thread of its own together
+    // with other disk work: `entryFor` on this thread, `PendingEntry::write` on the other (throws
+    // as `record`), then `written` or `notWritten` back on this thread.
+    class PendingEntry {
+    public:
+        // Appends the entry and waits until it is on the disk. Any thread.
+        void write() const;
+
+    private:
+        friend class LandingJournal;
+        QString _path;
+        QString _key;
+        Time _at;
+        qint64 _size = -1;
+        QString _landedAt;
+        QByteArray _line;
+    };
+    PendingEntry entryFor(const QString& peerId, const QString& transferId, const QString& fileId, qint64 size);
+    void written(const PendingEntry& entry);
+    void notWritten();
+
     // Whether the file was about to land when its entry was made.
     bool contains(const QString& peerId, const QString& transferId, const QString& fileId) const;
     // The size the file had when its entry was made; none without an entry or a size in it.

@@ -23,6 +23,18 @@ QThreadPool& diskWriters()
     Q_UNUSED(sized)
     return pool;
 }
+
+// Opens the part file for appending. The parts folder is made at start; it is made again only
+// when the file cannot be opened because the folder went away meanwhile.
+void openForAppend(QFile& file)
+{
+    constexpr auto mode = QIODevice::Append | QIODevice::Unbuffered;
+    if (file.open(mode))
+        return;
+    const auto folder = QFileInfo(file.fileName()).path();
+    if (QFileInfo::exists(folder) || !QDir().mkpath(folder) || !file.open(mode))
+        throw std::runtime_error(file.errorString().toStdString());
+}
 } // namespace
 
 struct PartWriter::State {
@@ -33,25 +45,15 @@ struct PartWriter::State {
     bool diskFull = false;
 };
 
-PartWriter::PartWriter(QString path, std::shared_ptr<GrowingDigest> digest) : _state(std::make_shared<State>())
+PartWriter::PartWriter(QString path, qint64 have, std::shared_ptr<GrowingDigest> digest)
+    : _state(std::make_shared<State>())
 {
     _state->file.setFileName(path);
+    _state->written = have;
     _state->digest = std::move(digest);
 }
 
 PartWriter::~PartWriter() = default;
-
-QCoro::Task<> PartWriter::open()
-{
-    auto opening = onWorker(diskWriters(), [state = _state] {
-        QDir().mkpath(QFileInfo(state->file.fileName()).path());
-        if (!state->file.open(QIODevice::Append | QIODevice::Unbuffered))
-            throw std::runtime_error(state->file.errorString().toStdString());
-        state->written = state->file.size();
-        return true;
-    });
-    co_await opening;
-}
 
 QByteArray& PartWriter::buffer()
 {
@@ -70,17 +72,33 @@ bool PartWriter::diskFull() const
 
 QCoro::Task<bool> PartWriter::flush()
 {
-    if (_state->buffer.isEmpty())
+    auto appending = _append(false);
+    co_return co_await appending;
+}
+
+QCoro::Task<bool> PartWriter::finish()
+{
+    auto appending = _append(true);
+    co_return co_await appending;
+}
+
+QCoro::Task<bool> PartWriter::_append(bool last)
+{
+    if (!last && _state->buffer.isEmpty())
         co_return true;
-    auto writing = onWorker(diskWriters(), [state = _state] {
+    auto writing = onWorker(diskWriters(), [state = _state, last] {
+        if (!state->file.isOpen()) {
+            openForAppend(state->file);
+            state->written = state->file.size();
+        }
         auto& out = state->buffer;
-        const bool whole = state->file.write(out) == out.size();
-        if (whole) {
+        const bool whole = out.isEmpty() || state->file.write(out) == out.size();
+        if (whole && !out.isEmpty()) {
             if (state->digest)
                 state->digest->add(out);
             platform::startWriteback(state->file.handle(), state->written, out.size());
             state->written += out.size();
-        } else {
+        } else if (!whole) {
             // A write that found no space at all is a resource error; one that fell short leaves
             // no error, but then the disk has less room than the write asked for.
             state->diskFull = state->file.error() == QFileDevice::ResourceError
@@ -88,6 +106,8 @@ QCoro::Task<bool> PartWriter::flush()
             state->file.resize(state->written);
         }
         out.resize(0); // keeps the allocation
+        if (last)
+            state->file.close();
         return whole;
     });
     co_return co_await writing;
@@ -95,6 +115,8 @@ QCoro::Task<bool> PartWriter::flush()
 
 QCoro::Task<> PartWriter::close()
 {
+    if (!_state->file.isOpen())
+        co_return;
     auto closing = onWorker(diskWriters(), [state = _state] {
         state->file.close();
         return true;
