@@ -8,6 +8,7 @@
 #include "core/controller/dorvo.h"
 #include "core/files/library.h"
 #include "support/browsing.h"
+#include "support/phone_process.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroProcess>
@@ -69,17 +70,6 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-int runPhone(const QString& folder, const QString& code)
-{
-    FakePhone phone;
-    QCoro::waitFor(phone.start());
-    phone.share({folder});
-    QCoro::waitFor(phone.pair(code));
-    std::printf("paired\n");
-    std::fflush(stdout);
-    return QCoreApplication::exec();
-}
-
 QCoro::Task<int> runPc(int count, int runs)
 {
     QTemporaryDir data;
@@ -92,16 +82,10 @@ QCoro::Task<int> runPc(int count, int runs)
     seedIdentity(data.path());
     Dorvo pc(testConfig(data.path()));
     co_await pc.start();
-    QProcess phoneProcess;
-    phoneProcess.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--phone"), phoneFolder.path(), pc.pairingCode()});
-    while (pc.peers().empty()) {
-        if (phoneProcess.state() == QProcess::NotRunning) {
-            std::fprintf(stderr, "the phone stopped: %s\n", phoneProcess.readAllStandardError().constData());
-            co_return 1;
-        }
-        co_await QCoro::sleepFor(20ms);
-    }
+    PhoneProcess phoneProcess;
+    auto starting = startPhoneProcess(phoneProcess, pc, phoneFolder.path());
+    if (!co_await starting)
+        co_return 1;
     const Library phone(pc, pc.peers().begin()->second);
     const auto place = SharedRoots::placeIdOf(phoneFolder.path());
 
@@ -130,8 +114,6 @@ QCoro::Task<int> runPc(int count, int runs)
             seen += it.fileInfo().isFile() ? 1 : 0;
         diskMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
-    phoneProcess.kill();
-    phoneProcess.waitForFinished(2000);
 
     const auto remote = median(remoteMs);
     const auto disk = median(diskMs);
@@ -148,8 +130,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const auto args = app.arguments();
-    if (args.size() == 4 && args[1] == QLatin1String("--phone"))
-        return runPhone(args[2], args[3]);
+    if (const auto phoneEnded = runIfPhone(args))
+        return *phoneEnded;
     const int count = args.size() > 1 ? args[1].toInt() : 10000;
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
     if (count <= 0 || runs <= 0) {
