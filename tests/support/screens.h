@@ -110,7 +110,8 @@ inline void verifyDrawsOnlyWhileActive(QQuickView& view)
     using namespace std::chrono_literals;
     view.requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(framesDrawn(view, 1s) > 10);
+    // Drawn without a GPU, the slowest ambient motion steps 8 times a second.
+    QVERIFY(framesDrawn(view, 1s) >= 5);
 
     auto other = activateAnotherWindow(view);
     QVERIFY(other);
@@ -119,7 +120,7 @@ inline void verifyDrawsOnlyWhileActive(QQuickView& view)
 
     view.requestActivate();
     QVERIFY(QTest::qWaitForWindowActive(&view));
-    QVERIFY(framesDrawn(view, 1s) > 10);
+    QVERIFY(framesDrawn(view, 1s) >= 5);
 }
 
 } // namespace dorvo::testing

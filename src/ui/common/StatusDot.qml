@@ -2,7 +2,9 @@ import QtQuick
 import Dorvo
 
 // The online dot; while online a fading ring grows behind it every 1800 ms. Offline, or where
-// nobody looks (see MotionGate), nothing moves, so an idle window draws no frames.
+// nobody looks (see MotionGate), nothing moves, so an idle window draws no frames. Without a GPU
+// the ring steps 8 times a second: each step grows it by under a pixel, and it is the only thing
+// that keeps an idle home screen drawing.
 Item {
     id: status
 
@@ -17,6 +19,7 @@ Item {
     AmbientPhase {
         id: ring
         period: 1800
+        stepInterval: 125
         running: status.online && gate.open
     }
 
