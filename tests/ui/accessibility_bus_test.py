@@ -60,8 +60,12 @@ def enter_session():
             skip(tool + " is not installed")
     if not os.path.exists(BUS_LAUNCHER):
         skip("at-spi2-core's bus launcher is not installed")
-    env = dict(os.environ, **{IN_SESSION: "1"})
-    done = subprocess.run(["dbus-run-session", "--", python, os.path.abspath(__file__), *sys.argv[1:]], env=env)
+    # The accessibility bus's socket lives in the runtime folder (~/.cache without one), one path
+    # for every session of the user: a run ending beside this one would take this run's bus away.
+    with tempfile.TemporaryDirectory(prefix="dorvo-a11y-runtime-") as runtime:
+        env = dict(os.environ, **{IN_SESSION: "1", "XDG_RUNTIME_DIR": runtime})
+        done = subprocess.run(["dbus-run-session", "--", python, os.path.abspath(__file__), *sys.argv[1:]],
+                              env=env)
     sys.exit(done.returncode)
 
 

@@ -87,6 +87,8 @@ Flickable {
                 anchors.fill: parent
                 enabled: stage.actions.hasTransfer
                 name: "Cancel the transfer"
+                // Only there while something is sent; a dimmed button that never acts is noise to a screen reader.
+                Accessible.ignored: !enabled
                 ringRadius: width / 2
                 onActivated: stage.actions.cancel(stage.actions.transferId)
 
