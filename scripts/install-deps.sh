@@ -26,6 +26,8 @@ packages=(
   dpkg-dev file lintian desktop-file-utils appstream wine64
   # a headless Wayland compositor for the Wayland start test
   weston
+  # bench/idle_cost.py: another window to make active, and the keys to activate it
+  x11-apps xdotool
 )
 
 missing=()
