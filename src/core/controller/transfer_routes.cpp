@@ -2,11 +2,11 @@
 
 #include "core/base/complete_once.h"
 #include "core/controller/dorvo.h"
+#include "core/transfers/inbox.h"
 #include "core/transfers/incoming_transfers.h"
 #include "core/transfers/part_writer.h"
 
 #include <QCoro/QCoroFuture>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -14,12 +14,6 @@ namespace dorvo {
 namespace {
 // The part file grows in appends of this size; reading from the network waits meanwhile.
 constexpr qsizetype flushBytes = 1 << 20;
-
-qint64 lengthOf(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : 0;
-}
 
 // What a PUT /v1/data names: t, f and o; an offset that is missing or no integer is -1.
 struct UploadRequest {
@@ -204,7 +198,7 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 QCoro::Task<std::optional<qint64>> DorvoServer::_admitUpload(HttpExchange& exchange, const IncomingTarget& target,
                                                              qint64 offset)
 {
-    const auto have = lengthOf(target.part);
+    const auto have = std::max<qint64>(0, Inbox::lengthOf(target.part));
     if (offset != have) {
         // A stale upload of this file is no longer than the file: read it all, as its sender
         // only looks for the reply once the whole body went out.

@@ -281,6 +281,13 @@ QString Inbox::partIn(const QString& partsDir, const QString& peerId, const QStr
            + QStringLiteral(".part");
 }
 
+qint64 Inbox::lengthOf(const QString& path)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(nativePath(path), error);
+    return error ? -1 : qint64(size);
+}
+
 void Inbox::discard(const QString& peerId, const QString& transferId, const QString& fileId)
 {
     const auto path = part(peerId, transferId, fileId);

@@ -55,6 +55,9 @@ public:
     // The same within the parts folder `partsDir`; a pure function, for workers.
     static QString partIn(const QString& partsDir, const QString& peerId, const QString& transferId,
                           const QString& fileId);
+    // The length of the file at `path` in one look-up; -1 when there is none (or it cannot be
+    // looked up). Any thread.
+    static qint64 lengthOf(const QString& path);
     // Deletes that part file if there is one.
     void discard(const QString& peerId, const QString& transferId, const QString& fileId);
     // Deletes the part files of these files of a transfer. Many are deleted on a worker (naming

@@ -37,12 +37,6 @@ private:
     const TransferFile* _file;
 };
 
-qint64 lengthOf(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? info.size() : 0;
-}
-
 std::vector<TransferFile> offeredFiles(const Json& body)
 {
     const auto files = body.find("files");
@@ -158,7 +152,8 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         std::vector<qint64> lengths;
         lengths.reserve(pending.size());
         for (const auto& fileId : pending)
-            lengths.push_back(fileId ? lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId)) : 0);
+            lengths.push_back(
+                fileId ? std::max<qint64>(0, Inbox::lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId))) : 0);
         return lengths;
     };
     // A few files are looked up at once; many would hold up every other request.
@@ -236,8 +231,7 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
         QDir().mkpath(QFileInfo(target.part).path());
         QFile(target.part).open(QIODevice::WriteOnly);
     }
-    const QFileInfo part(target.part);
-    if ((part.exists() ? part.size() : -1) != file.size)
+    if (Inbox::lengthOf(target.part) != file.size)
         throw DorvoException(QStringLiteral("Incomplete"), 409);
 
     transfer->state = TransferState::verifying;
