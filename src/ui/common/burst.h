@@ -3,7 +3,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QPointF>
-#include <QQuickItem>
+#include <QQuickPaintedItem>
 #include <QRandomGenerator>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,9 +12,8 @@
 namespace dorvo {
 
 // The confetti layer. `fire` adds pieces that fly out, fall and fade over 1100 ms; the frame clock
-// runs only while pieces live. Each piece is a small picture of its own in the scene, so a frame
-// repaints the few pixels the pieces cover and not the whole layer, which fills the window.
-class Burst : public QQuickItem {
+// runs only while pieces live.
+class Burst : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool running READ running NOTIFY runningChanged)
@@ -34,16 +33,8 @@ public:
         bool rectangular = false;
     };
 
-    // Where a piece is `ageMs` after it was fired: its centre, turn in degrees, size and opacity.
-    struct Pose {
-        QPointF centre;
-        qreal turn = 0;
-        qreal size = 0;
-        qreal opacity = 1;
-    };
-    static Pose poseAt(const Particle& piece, qint64 ageMs);
-
     explicit Burst(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
 
     // `position` in window coordinates; `color` defaults to lime.
     Q_INVOKABLE void fire(QPointF position, int count, qreal power, const QColor& color = QColor());
@@ -53,9 +44,6 @@ public:
 
 Q_SIGNALS:
     void runningChanged();
-
-protected:
-    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
 private:
     void _onFrame();

@@ -53,23 +53,6 @@ Item {
     implicitWidth: 214
     implicitHeight: 424
 
-    // The body outline grown by 6 pixels under a blur of sigma 30. It grows with the body on a
-    // hover but is not squashed by a landing's pulse, which no blur this soft shows, and its
-    // strength follows the fill in steps of 4 %: the software renderer then repaints the large
-    // glow only when it visibly changes, not on every frame of a pulse or a filling.
-    SoftGlow {
-        radius: 44
-        spread: 6
-        sigma: 30
-        anchors.centerIn: body
-        width: body.width + 2 * reach
-        height: body.height + 2 * reach
-        scale: body.scale
-        color: figure.accent
-        visible: figure.lit || figure.fill > 0
-        opacity: figure.lit ? 0.28 : 0.12 * Math.ceil(figure.fill * 25) / 25
-    }
-
     Item {
         id: body
         objectName: "phoneBody"
@@ -86,6 +69,20 @@ Item {
             origin.y: body.height
             xScale: 1 + squash
             yScale: 1 - squash
+        }
+
+        // The body outline grown by 6 pixels under a blur of sigma 30.
+        SoftGlow {
+            radius: 44
+            spread: 6
+            sigma: 30
+            x: -reach
+            y: -reach
+            width: body.width + 2 * reach
+            height: body.height + 2 * reach
+            color: figure.accent
+            visible: figure.lit || figure.fill > 0
+            opacity: figure.lit ? 0.28 : 0.12 * figure.fill
         }
 
         PhoneBody {
