@@ -295,6 +295,23 @@ def pairing_code(binary, program):
     return json.loads(asked.stdout)["code"]
 
 
+def wait_for_bus_launcher():
+    """Returns once the launcher started above owns its name on the session bus. Asked before,
+    the session bus starts a second launcher of its own; one of the two gives up and takes its
+    accessibility bus with it, and whoever asked it reads nothing ("Couldn't get application list")."""
+    from gi.repository import Gio, GLib
+    session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        owned = session.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                  "NameHasOwner", GLib.Variant("(s)", ("org.a11y.Bus",)),
+                                  GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, -1, None)
+        if owned.unpack()[0]:
+            return
+        time.sleep(0.1)
+    fail("the accessibility bus launcher never took its name on the session bus")
+
+
 def run(binary, tool, root):
     xvfb, display = start_display()
     os.environ["DISPLAY"] = display
@@ -303,6 +320,7 @@ def run(binary, tool, root):
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     program = phone = None
     try:
+        wait_for_bus_launcher()
         from phone_process import PhoneProcess
         program = start_program(binary, root, display)
         check_pairing_view(program.proc.pid)
