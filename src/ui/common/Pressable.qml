@@ -3,7 +3,8 @@ import Dorvo
 
 // What every control of the kit shares: Tab reaches it, Enter and Space run it as a click does,
 // assistive technology reads it by its role and `name`, and the theme's ring marks it while it
-// has the keyboard's focus. A control runs `activated` from its own pointer handling too.
+// has the keyboard's focus. A control runs `activated` from its own pointer handling too, or,
+// with `clickable`, from a plain click anywhere on it under the hand cursor.
 Item {
     id: control
 
@@ -11,6 +12,8 @@ Item {
     property string name
     property alias ringRadius: ring.radius
     property alias ringMargin: ring.margin
+    property bool clickable: false
+    readonly property alias hovered: pointer.containsMouse
     signal activated()
 
     activeFocusOnTab: true
@@ -23,6 +26,16 @@ Item {
     Keys.onReturnPressed: control.activated()
     Keys.onEnterPressed: control.activated()
     Keys.onSpacePressed: control.activated()
+
+    MouseArea {
+        id: pointer
+        anchors.fill: parent
+        enabled: control.clickable
+        visible: control.clickable
+        hoverEnabled: true
+        cursorShape: control.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: control.activated()
+    }
 
     FocusRing {
         id: ring

@@ -83,6 +83,7 @@ Flickable {
             }
 
             Pressable {
+                id: cancelButton
                 objectName: "cancelTransfer"
                 anchors.fill: parent
                 enabled: stage.actions.hasTransfer
@@ -90,18 +91,12 @@ Flickable {
                 // Only there while something is sent; a dimmed button that never acts is noise to a screen reader.
                 Accessible.ignored: !enabled
                 ringRadius: width / 2
+                clickable: true
                 onActivated: stage.actions.cancel(stage.actions.transferId)
 
-                MouseArea {
-                    id: cancelArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    cursorShape: enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: parent.activated()
-                }
 
                 DorvoToolTip {
-                    visible: cancelArea.enabled && cancelArea.containsMouse
+                    visible: cancelButton.enabled && cancelButton.hovered
                     text: "Click to cancel"
                 }
             }

@@ -75,13 +75,8 @@ Item {
                 anchors.fill: parent
                 name: header.pane.browser.deviceName + ": switch device"
                 ringRadius: 18
+                clickable: true
                 onActivated: header.pane.switchDevice()
-
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: parent.activated()
-                }
             }
         }
 
@@ -161,13 +156,8 @@ Item {
                                 name: crumb.gap ? "" : "Go to " + trail.crumbs[crumb.modelData]
                                 ringRadius: 4
                                 ringMargin: 2
+                                clickable: true
                                 onActivated: header.pane.browser.jump(crumb.modelData)
-
-                                MouseArea {
-                                    anchors.fill: parent
-                                    cursorShape: Qt.PointingHandCursor
-                                    onClicked: parent.activated()
-                                }
                             }
                         }
                     }
