@@ -373,6 +373,59 @@ private Q_SLOTS:
         QCOMPARE(server.connections(), 1);
     }
 
+    // Each file's confirm goes on the connection its upload left open, and gets the same answer
+    // rules as every other request.
+    void aConfirmFollowsItsUploadOnItsConnection()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest& seen) {
+            return seen.body.contains("bad") ? ScriptedReply{422, R"({"error":"Checksum mismatch"})"} : okJson();
+        });
+        PeerClient client(_me);
+        const auto peer = peerFor(server.port());
+        for (const char* sha : {"good", "bad"}) {
+            QBuffer source;
+            source.setData("data");
+            source.open(QIODevice::ReadOnly);
+            const auto uploaded = settle(client.upload(peer, &source, source.size(), {}, {}));
+            QVERIFY2(!uploaded.error, uploaded.describe().constData());
+            const auto confirmed = settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/done"),
+                                                             Json{{"sha256", sha}}));
+            if (QByteArray(sha) == "bad") {
+                const auto refusal = confirmed.errorAs<DorvoException>();
+                QVERIFY(refusal);
+                QCOMPARE(refusal->message(), QStringLiteral("Checksum mismatch"));
+                QCOMPARE(refusal->status(), std::optional(422));
+            } else {
+                QVERIFY2(!confirmed.error, confirmed.describe().constData());
+            }
+        }
+        QCOMPARE(server.seen().size(), 4);
+        const auto& confirm = server.seen()[1];
+        QCOMPARE(confirm.method, QByteArray("POST"));
+        QCOMPARE(confirm.target, QByteArray("/v1/done"));
+        QCOMPARE(confirm.header("content-type"), QByteArray("application/json; charset=utf-8"));
+        QCOMPARE(confirm.header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
+        QCOMPARE(Json::parse(confirm.body.toStdString()), (Json{{"sha256", "good"}}));
+        QCOMPARE(server.connections(), 1);
+    }
+
+    // A device that declares a body of a terabyte gets refused before anything is set aside for
+    // it, on the upload and on the confirm that follows it.
+    void aReplyDeclaringAHugeBodyIsRefused()
+    {
+        ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) {
+            return ScriptedReply{200, {}, {}, "HTTP/1.1 200 OK\r\nContent-Length: 1000000000000\r\n\r\n{}", true};
+        });
+        PeerClient client(_me);
+        const auto peer = peerFor(server.port());
+        QBuffer source;
+        source.setData("data");
+        source.open(QIODevice::ReadOnly);
+        QVERIFY(settle(client.upload(peer, &source, source.size(), {}, {})).errorAs<ReplyTooLarge>());
+        QVERIFY(settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), Json::object()))
+                    .errorAs<ReplyTooLarge>());
+    }
+
     void uploadOfNothingSendsAnEmptyBody()
     {
         ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
@@ -493,6 +546,8 @@ private Q_SLOTS:
             QTest::addRow("thumbnail of 2 MiB + 1, %s", how) << QStringLiteral("/v1/fs/thumb") << 2 * mib + 1 << declared << true;
             QTest::addRow("copy answer of 1 MiB, %s", how) << QStringLiteral("/v1/fs/copy") << mib << declared << false;
             QTest::addRow("copy answer of 1 MiB + 1, %s", how) << QStringLiteral("/v1/fs/copy") << mib + 1 << declared << true;
+            QTest::addRow("confirm answer of 1 MiB, %s", how) << QStringLiteral("/v1/done") << mib << declared << false;
+            QTest::addRow("confirm answer of 1 MiB + 1, %s", how) << QStringLiteral("/v1/done") << mib + 1 << declared << true;
         }
     }
     void oversizedRepliesAreRefused()
@@ -511,7 +566,7 @@ private Q_SLOTS:
         const auto peer = peerFor(server.port());
         std::optional<ReplyTooLarge> tooLarge;
         QByteArray::size_type received = -1;
-        if (path == QLatin1String("/v1/fs/copy")) {
+        if (path == QLatin1String("/v1/fs/copy") || path == QLatin1String("/v1/done")) {
             const auto outcome = settle(client.peerRequest(peer, QStringLiteral("POST"), path, Json::object()));
             tooLarge = outcome.errorAs<ReplyTooLarge>();
             if (outcome.value)

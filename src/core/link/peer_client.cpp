@@ -5,6 +5,7 @@
 #include "core/link/pinned_upload.h"
 #include "core/link/tls_pin.h"
 
+#include <QBuffer>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -180,8 +181,9 @@ Headers PeerClient::authHeaders(const Peer& peer) const
 
 PeerClient::Lane PeerClient::laneOf(QStringView path)
 {
-    static constexpr std::array controlPaths{u"/v1/pair", u"/v1/hello", u"/v1/unpair",
-                                             u"/v1/offer", u"/v1/done",  u"/v1/cancel"};
+    static constexpr std::array controlPaths{u"/v1/pair", u"/v1/hello", u"/v1/unpair", u"/v1/offer", u"/v1/cancel"};
+    if (path == u"/v1/done")
+        return Lane::upload;
     const auto isControl = std::any_of(controlPaths.begin(), controlPaths.end(),
                                        [path](const char16_t* control) { return path == QStringView(control); });
     return isControl ? Lane::control : Lane::bulk;
@@ -271,8 +273,26 @@ QCoro::Task<Json> PeerClient::peerRequest(Peer peer, QString method, QString pat
     const auto target = host && !host->isEmpty() ? host : peer.host;
     if (!target || target->isEmpty())
         throw DorvoException(peer.name + QStringLiteral(" has not been seen on this network yet"));
-    co_return co_await request(std::move(method), peer.fingerprint, *target, std::move(path), peer.port,
-                               std::move(body), authHeaders(peer), std::move(query), limit.value_or(defaultLimit));
+    if (laneOf(path) != Lane::upload) {
+        co_return co_await request(std::move(method), peer.fingerprint, *target, std::move(path), peer.port,
+                                   std::move(body), authHeaders(peer), std::move(query), limit.value_or(defaultLimit));
+    }
+    UploadTarget upload{*target, peer.port, peer.fingerprint, targetOf(path, query), authHeaders(peer)};
+    upload.method = method.toLatin1();
+    upload.contentType = "application/json; charset=utf-8";
+    auto sending = _pinnedRequest(std::move(upload), QByteArray::fromStdString(body ? body->dump() : "{}"),
+                                  limit.value_or(defaultLimit));
+    co_return co_await sending;
+}
+
+QCoro::Task<Json> PeerClient::_pinnedRequest(UploadTarget target, QByteArray body, Milliseconds limit)
+{
+    QBuffer reading(&body);
+    reading.open(QIODevice::ReadOnly);
+    // Nothing moves while the device works on its answer: the stall limit is the whole wait.
+    auto sending = pinnedPut(std::move(target), &reading, body.size(), {}, {_connectLimit, limit}, _uploadSockets.get());
+    const auto reply = co_await sending;
+    co_return _readJson(reply.status, reply.body);
 }
 
 QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QString host, QString path, qint64 port,

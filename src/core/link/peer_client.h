@@ -25,6 +25,7 @@ class QNetworkReply;
 
 namespace dorvo {
 class UploadSockets;
+struct UploadTarget;
 }
 
 namespace dorvo {
@@ -130,7 +131,9 @@ public:
 
     // Control requests (pairing, hello, offers, confirms, cancels) travel on connections of their
     // own, so they never queue behind bulk ones (thumbnails, listings, downloads) for the same peer.
-    enum class Lane { control, bulk };
+    // A file's confirm follows its upload on the upload's own connection: one socket and no
+    // hand-over to the manager's thread between the two, for each file of a transfer.
+    enum class Lane { control, bulk, upload };
     static Lane laneOf(QStringView path);
 
     // https://host:port/path?query with every query key and value percent-encoded.
@@ -140,6 +143,7 @@ public:
 
 private:
     QNetworkAccessManager* _client(const QString& fingerprint, Lane lane);
+    QCoro::Task<Json> _pinnedRequest(UploadTarget target, QByteArray body, Milliseconds limit);
     void _limitConnecting(QNetworkReply* reply) const;
 
     Identity _me;

@@ -32,9 +32,9 @@ constexpr std::uint64_t replyBodyLimit = 1024 * 1024;
 
 QByteArray requestHead(const UploadTarget& target, qint64 length)
 {
-    QByteArray head = "PUT " + target.pathAndQuery.toUtf8() + " HTTP/1.1\r\n";
+    QByteArray head = target.method + ' ' + target.pathAndQuery.toUtf8() + " HTTP/1.1\r\n";
     head += "Host: " + target.host.toUtf8() + ':' + QByteArray::number(target.port) + "\r\n";
-    head += "Content-Type: application/octet-stream\r\n";
+    head += "Content-Type: " + target.contentType + "\r\n";
     head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : target.headers)
         head += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
@@ -60,12 +60,15 @@ public:
     void abort();
 
 private:
-    enum class Failure { none, pinRefused, connectTimedOut, stalled, aborted, badReply };
+    enum class Failure { none, pinRefused, connectTimedOut, stalled, aborted, badReply, tooLarge };
 
     QCoro::Task<> connectEncrypted();
     QCoro::Task<> sendBody(QIODevice* body, qint64 length);
     QCoro::Task<> awaitReply();
+    // Whether the reply is whole now that the connection has closed.
+    bool endsByClosing();
     void readReply();
+    void weighDeclaredBody();
     void throwIfFailed() const;
     [[noreturn]] void throwFailure() const;
     QCoro::Task<> nextEvent();
@@ -92,7 +95,6 @@ PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Mill
     }
     _reply.header_limit(replyHeaderLimit);
     _reply.body_limit(replyBodyLimit);
-    _reply.eager(true);
     _connectTimer.setSingleShot(true);
     _connectTimer.setInterval(connectLimit);
     _stallTimer.setSingleShot(true);
@@ -234,10 +236,22 @@ QCoro::Task<> PinnedPut::awaitReply()
 {
     while (!_reply.is_done()) {
         throwIfFailed();
-        if (_socket->state() == QAbstractSocket::UnconnectedState)
+        if (_socket->state() != QAbstractSocket::UnconnectedState)
+            co_await nextEvent();
+        else if (!endsByClosing())
             throwFailure();
-        co_await nextEvent();
     }
+}
+
+bool PinnedPut::endsByClosing()
+{
+    readReply();
+    if (!_reply.is_header_done() || _reply.is_done() || _failure != Failure::none)
+        return _reply.is_done();
+    // A reply without a declared length ends where the device closes the connection.
+    boost::beast::error_code ec;
+    _reply.put_eof(ec);
+    return !ec;
 }
 
 void PinnedPut::readReply()
@@ -250,8 +264,19 @@ void PinnedPut::readReply()
         if (ec == http::error::need_more)
             break;
         if (ec)
-            _failure = Failure::badReply;
+            _failure = ec == http::error::body_limit ? Failure::tooLarge : Failure::badReply;
+        else if (_reply.is_header_done() && !_reply.eager())
+            weighDeclaredBody();
     }
+}
+
+void PinnedPut::weighDeclaredBody()
+{
+    // The parser stops after the head: it would set room aside for a declared body before
+    // weighing it against its limit, and a device could declare terabytes.
+    if (_reply.content_length().value_or(0) > replyBodyLimit)
+        _failure = Failure::tooLarge;
+    _reply.eager(true);
 }
 
 void PinnedPut::throwIfFailed() const
@@ -273,6 +298,8 @@ void PinnedPut::throwFailure() const
         throw PeerNetworkError(Kind::network, QStringLiteral("Upload aborted"));
     case Failure::badReply:
         throw PeerNetworkError(Kind::network, QStringLiteral("The device sent a broken reply"));
+    case Failure::tooLarge:
+        throw ReplyTooLarge(qint64(replyBodyLimit));
     case Failure::none:
         break;
     }
