@@ -19,11 +19,14 @@ Item {
     readonly property bool compact: height < 90
     readonly property color stubColor: Theme.kindColor(fileName)
     readonly property bool hasProgress: typeof progress === "number" && !isNaN(progress)
+    // How far the shadow reaches beyond the card on every side.
+    readonly property real shadowReach: shadow.reach
 
     implicitHeight: 74
     implicitWidth: 300
 
     TicketShadow {
+        id: shadow
         x: -reach
         y: -reach
         width: ticket.width + 2 * reach

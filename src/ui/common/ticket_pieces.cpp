@@ -5,6 +5,7 @@
 #include "ui/common/theme.h"
 #include "ticket_geometry.h"
 
+#include <QCache>
 #include <QPainter>
 
 #include <algorithm>
@@ -33,6 +34,23 @@ void paintPerforation(QPainter* painter, qreal x, qreal height)
     const qreal notch = ticketMetrics(height).notch;
     for (qreal y = 6 + notch; y < height - notch - 4; y += 8)
         painter->drawLine(QPointF(x, y), QPointF(x, y + 3));
+}
+// The blurred shadow of a ticket `size` less the reach on each side. Tickets of one size cast the
+// same shadow, so the pictures are kept by their inputs: a flyer taking off or a row landing costs
+// no blurring on the frame it first shows. Window thread only (polish).
+QImage shadowPicture(const QSize& size, qreal stubWidth, bool lifted)
+{
+    static QCache<QString, QImage> made(8 << 20); // cost in bytes
+    const auto key = QStringLiteral("%1x%2/%3/%4").arg(size.width()).arg(size.height()).arg(stubWidth).arg(lifted);
+    if (const auto* picture = made.object(key))
+        return *picture;
+    const qreal reach = TicketShadow::reachOf(lifted);
+    const QSizeF ticket(size.width() - 2 * reach, size.height() - 2 * reach);
+    const auto outline = ticketPath(ticket, stubWidth).translated(reach, reach + (lifted ? 14 : 6));
+    auto* picture = new QImage(blurredFill(size, outline, withOpacity(0xFF000000, lifted ? 0.55 : 0.35), lifted ? 18 : 8));
+    const QImage shown = *picture;
+    made.insert(key, picture, qMax<qsizetype>(1, picture->sizeInBytes()));
+    return shown;
 }
 } // namespace
 
@@ -137,13 +155,7 @@ void TicketShadow::paint(QPainter* painter)
 void TicketShadow::updatePolish()
 {
     const QSizeF ticket(width() - 2 * reach(), height() - 2 * reach());
-    if (ticket.width() <= 0 || ticket.height() <= 0) {
-        _picture = {};
-        update();
-        return;
-    }
-    const auto outline = ticketPath(ticket, _stubWidth).translated(reach(), reach() + (_lifted ? 14 : 6));
-    _picture = blurredFill(size().toSize(), outline, withOpacity(0xFF000000, _lifted ? 0.55 : 0.35), _lifted ? 18 : 8);
+    _picture = ticket.width() > 0 && ticket.height() > 0 ? shadowPicture(size().toSize(), _stubWidth, _lifted) : QImage();
     update();
 }
 

@@ -89,7 +89,8 @@ public:
     void setStubWidth(qreal value);
     bool lifted() const { return _lifted; }
     void setLifted(bool value);
-    qreal reach() const { return _lifted ? 54 : 24; } // three sigmas
+    qreal reach() const { return reachOf(_lifted); }
+    static constexpr qreal reachOf(bool lifted) { return lifted ? 54 : 24; } // three sigmas
 
 Q_SIGNALS:
     void changed();

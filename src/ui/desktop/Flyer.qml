@@ -30,18 +30,35 @@ Item {
 
     enabled: false
 
-    Ticket {
-        objectName: "flyerTicket"
-        x: flyer.centre.x - 130
-        y: flyer.centre.y - 37
-        width: 260
-        height: 74
-        lifted: true
-        fileName: flyer.name
-        fileSize: flyer.size
+    // The ticket and the room its shadow takes, turned and scaled as one picture: without a GPU
+    // the card, its texts and the shadow would each be drawn again at a new angle on every frame,
+    // the texts' glyphs made anew for each angle.
+    Item {
+        id: picture
+
+        readonly property real room: ticket.shadowReach
+
+        x: flyer.centre.x - width / 2
+        y: flyer.centre.y - height / 2
+        width: 260 + 2 * room
+        height: 74 + 2 * room
         scale: 1 - 0.75 * flyer.t * flyer.t * flyer.t
         rotation: (flyer.tilt * (1 - flyer.e) + 0.6 * flyer.e) * 180 / Math.PI
         opacity: Math.max(0, Math.min(1, 1 - 6 * Math.max(flyer.t - 0.85, 0)))
+        layer.enabled: true
+        layer.smooth: true
+
+        Ticket {
+            id: ticket
+            objectName: "flyerTicket"
+            x: picture.room
+            y: picture.room
+            width: 260
+            height: 74
+            lifted: true
+            fileName: flyer.name
+            fileSize: flyer.size
+        }
     }
 
     SequentialAnimation {

@@ -53,6 +53,23 @@ Item {
     implicitWidth: 214
     implicitHeight: 424
 
+    // The body outline grown by 6 pixels under a blur of sigma 30. It grows with the body but is
+    // not squashed with it: a glow this soft looks the same either way, and without a GPU a glow
+    // squashed on every frame of a landing costs more than all the rest of the figure.
+    SoftGlow {
+        radius: 44
+        spread: 6
+        sigma: 30
+        x: body.x - reach
+        y: body.y - reach
+        width: body.width + 2 * reach
+        height: body.height + 2 * reach
+        scale: body.scale
+        color: figure.accent
+        visible: figure.lit || figure.fill > 0
+        opacity: figure.lit ? 0.28 : 0.12 * figure.fill
+    }
+
     Item {
         id: body
         objectName: "phoneBody"
@@ -69,20 +86,6 @@ Item {
             origin.y: body.height
             xScale: 1 + squash
             yScale: 1 - squash
-        }
-
-        // The body outline grown by 6 pixels under a blur of sigma 30.
-        SoftGlow {
-            radius: 44
-            spread: 6
-            sigma: 30
-            x: -reach
-            y: -reach
-            width: body.width + 2 * reach
-            height: body.height + 2 * reach
-            color: figure.accent
-            visible: figure.lit || figure.fill > 0
-            opacity: figure.lit ? 0.28 : 0.12 * figure.fill
         }
 
         PhoneBody {
