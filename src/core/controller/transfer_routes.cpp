@@ -192,6 +192,8 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
         replyInterrupted(exchange);
         co_return;
     }
+    if (part.written() == target.file->size)
+        controller.inbox->startSettling(target.part);
     _json(exchange, Json{{"bytes", part.written()}});
 }
 

@@ -45,6 +45,16 @@ QThreadPool& journalWriter()
     return pool;
 }
 
+// Threads that flush part files whose upload has ended. A landing waits for their work, so they
+// never wait for anything themselves.
+QThreadPool& partSettlers()
+{
+    static QThreadPool pool;
+    static const bool sized = (pool.setMaxThreadCount(2), true);
+    Q_UNUSED(sized)
+    return pool;
+}
+
 std::filesystem::path nativePath(const QString& path)
 {
 #ifdef Q_OS_WIN
@@ -292,6 +302,7 @@ void Inbox::discard(const QString& peerId, const QString& transferId, const QStr
 {
     const auto path = part(peerId, transferId, fileId);
     _growing.erase(path);
+    _settling.erase(path);
     QFile::remove(path);
 }
 
@@ -304,6 +315,7 @@ void Inbox::discardAll(const QString& peerId, const QString& transferId, std::ve
     }
     const auto prefix = partsDir() + u'/' + idInName(transferId) + u'-';
     std::erase_if(_growing, [&prefix](const auto& growing) { return growing.first.startsWith(prefix); });
+    std::erase_if(_settling, [&prefix](const auto& settling) { return settling.first.startsWith(prefix); });
     QThreadPool::globalInstance()->start([partsDir = partsDir(), peerId, transferId, fileIds = std::move(fileIds)] {
         for (const auto& fileId : fileIds)
             QFile::remove(partIn(partsDir, peerId, transferId, fileId));
@@ -364,11 +376,31 @@ QString Inbox::landingCopyOf(const QString& part, const QString& folder)
     return QDir(folder).filePath(QStringLiteral(".dorvo-landing-") + QFileInfo(part).fileName());
 }
 
+void Inbox::startSettling(const QString& part)
+{
+    _settling[part] = QtConcurrent::run(&partSettlers(), [part] {
+        try {
+            // Anything else in its place (a pipe could block the thread for good) is refused
+            // by the confirm.
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(nativePath(part), error))
+                return false;
+            makeDurable(part);
+            return true;
+        } catch (...) {
+            return false; // the landing tries again and reports what fails
+        }
+    });
+}
+
 QCoro::Task<QString> Inbox::finalizeAfter(BeforeMove beforeMove, QString part, QString offeredName,
                                           std::optional<QString> destination, std::optional<QString> landedBefore,
-                                          TargetNote noteTarget) const
+                                          TargetNote noteTarget)
 {
-    auto task = onWorker([inbox = Inbox(_dir), beforeMove, part, offeredName, destination, landedBefore, noteTarget] {
+    const auto settlingNode = _settling.extract(part);
+    auto settling = settlingNode.empty() ? QFuture<bool>() : settlingNode.mapped();
+    auto task = onWorker([inbox = Inbox(_dir), beforeMove, part, offeredName, destination, landedBefore, noteTarget,
+                          settling] {
         // A thread of its own, which never waits on another: this landing blocks until it is done.
         auto before = QtConcurrent::run(&journalWriter(), [beforeMove]() -> std::exception_ptr {
             try {
@@ -380,7 +412,8 @@ QCoro::Task<QString> Inbox::finalizeAfter(BeforeMove beforeMove, QString part, Q
         });
         std::exception_ptr partError;
         try {
-            makeDurable(part);
+            if (!settling.isValid() || !settling.result())
+                makeDurable(part);
         } catch (...) {
             partError = std::current_exception();
         }
@@ -397,7 +430,7 @@ void Inbox::makeDurable(const QString& part)
 {
     {
         QFile file(part);
-        if (file.open(QIODevice::Append))
+        if (file.open(QIODevice::Append | QIODevice::ExistingOnly))
             file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     }
     platform::syncFile(part.toStdString());

@@ -3,6 +3,7 @@
 #include "core/base/digest.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <QString>
 
 #include <functional>
@@ -78,6 +79,11 @@ public:
     // read from the file. Either way the growing digest is done with.
     QCoro::Task<QString> digestOf(QString part, qint64 size);
 
+    // Starts making the whole part file durable (touched and flushed to the disk, as a landing
+    // does) on a disk thread, while its sender reads the answer to its upload and sends the
+    // confirm; the landing then waits for it instead of flushing anew. Event-loop thread.
+    void startSettling(const QString& part);
+
     // Told the path a file will land at just before it is moved there from a copy on the
     // destination's volume; throws to stop the landing. Called on the landing's worker thread.
     using TargetNote = std::function<void(const QString& target)>;
@@ -102,7 +108,7 @@ public:
     QCoro::Task<QString> finalizeAfter(BeforeMove beforeMove, QString part, QString offeredName,
                                        std::optional<QString> destination,
                                        std::optional<QString> landedBefore = std::nullopt,
-                                       TargetNote noteTarget = {}) const;
+                                       TargetNote noteTarget = {});
 
     // The same as `finalize`, on the calling thread.
     QString _land(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
@@ -130,6 +136,8 @@ private:
 
     QString _dir;
     std::map<QString, std::shared_ptr<GrowingDigest>> _growing;
+    // Part files being made durable since their upload ended: true once they are.
+    std::map<QString, QFuture<bool>> _settling;
 };
 
 } // namespace dorvo

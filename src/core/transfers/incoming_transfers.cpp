@@ -255,7 +255,7 @@ QCoro::Task<Json> IncomingTransfers::done(std::shared_ptr<Peer> peer, QString tr
     }
     refuseIfCancelled();
     if (digest != sha256) {
-        QFile::remove(target.part);
+        _links.inbox->discard(transfer->peerId, transferId, fileId);
         file.bytes = 0;
         transfer->state = TransferState::retrying;
         _transfers.noteChanged(transfer);
