@@ -467,7 +467,7 @@ QCoro::Task<> HttpConnection::waitForIo()
 {
     ++_waitingForIo;
     updateIdleTimer();
-    const auto woken = _wakeup.next();
+    auto woken = _wakeup.next();
     co_await woken;
     if (_waitingForIo > 0)
         --_waitingForIo;

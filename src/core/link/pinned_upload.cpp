@@ -147,7 +147,7 @@ PinnedPut::PinnedPut(UploadTarget target, std::unique_ptr<QSslSocket> kept, Mill
 
 QCoro::Task<> PinnedPut::nextEvent()
 {
-    const auto woken = _wakeup.next();
+    auto woken = _wakeup.next();
     co_await woken;
 }
 
