@@ -31,6 +31,16 @@ ScriptedReply okJson(QByteArray body = R"({"ok":true})")
     return {200, std::move(body), "application/json; charset=utf-8"};
 }
 
+// An upload body of the given bytes, open for reading.
+class BytesSource : public QBuffer {
+public:
+    explicit BytesSource(const QByteArray& bytes = {})
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+};
+
 // Zeros without end, as many as are asked for.
 class Zeros : public QIODevice {
 public:
@@ -143,9 +153,7 @@ private Q_SLOTS:
     {
         ScriptedHttpsServer server(_other.cert, _other.key, [](const SeenRequest&) { return okJson(); });
         PeerClient client(_me);
-        QBuffer source;
-        source.setData(QByteArray(1000, 'x'));
-        source.open(QIODevice::ReadOnly);
+        BytesSource source(QByteArray(1000, 'x'));
 
         const auto outcome = settle(client.upload(peerFor(server.port()), &source, 1000, {}, {}));
         const auto error = outcome.errorAs<PeerNetworkError>();
@@ -332,9 +340,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < content.size(); ++i)
             content[i] = char((i * 7919) % 251);
         // The source holds more than the length: only `length` bytes may go out.
-        QBuffer source;
-        source.setData(content + QByteArray("TRAILING"));
-        source.open(QIODevice::ReadOnly);
+        BytesSource source(content + QByteArray("TRAILING"));
         bool handed = false;
 
         const auto outcome = settle(client.upload(peerFor(server.port()), &source, content.size(),
@@ -362,9 +368,7 @@ private Q_SLOTS:
         PeerClient client(_me);
         const auto peer = peerFor(server.port());
         for (const char* text : {"first", "second", "third"}) {
-            QBuffer source;
-            source.setData(text);
-            source.open(QIODevice::ReadOnly);
+            BytesSource source(text);
             const auto outcome = settle(client.upload(peer, &source, source.size(), {}, {}));
             QCOMPARE(outcome.error != nullptr, QByteArray(text) == "second");
         }
@@ -383,9 +387,7 @@ private Q_SLOTS:
         PeerClient client(_me);
         const auto peer = peerFor(server.port());
         for (const char* sha : {"good", "bad"}) {
-            QBuffer source;
-            source.setData("data");
-            source.open(QIODevice::ReadOnly);
+            BytesSource source("data");
             const auto uploaded = settle(client.upload(peer, &source, source.size(), {}, {}));
             QVERIFY2(!uploaded.error, uploaded.describe().constData());
             const auto confirmed = settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/done"),
@@ -418,9 +420,7 @@ private Q_SLOTS:
         });
         PeerClient client(_me);
         const auto peer = peerFor(server.port());
-        QBuffer source;
-        source.setData("data");
-        source.open(QIODevice::ReadOnly);
+        BytesSource source("data");
         QVERIFY(settle(client.upload(peer, &source, source.size(), {}, {})).errorAs<ReplyTooLarge>());
         QVERIFY(settle(client.peerRequest(peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), Json::object()))
                     .errorAs<ReplyTooLarge>());
@@ -430,8 +430,7 @@ private Q_SLOTS:
     {
         ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
         PeerClient client(_me);
-        QBuffer source;
-        source.open(QIODevice::ReadOnly);
+        BytesSource source;
         const auto outcome = settle(client.upload(peerFor(server.port()), &source, 0, {}, {}));
         QVERIFY2(!outcome.error, outcome.describe().constData());
         QCOMPARE(server.seen().value(0).header("content-length"), QByteArray("0"));
@@ -441,9 +440,7 @@ private Q_SLOTS:
     {
         ScriptedHttpsServer server(_served.cert, _served.key, [](const SeenRequest&) { return okJson(); });
         PeerClient client(_me);
-        QBuffer source;
-        source.setData(QByteArray(1000, 'x'));
-        source.open(QIODevice::ReadOnly);
+        BytesSource source(QByteArray(1000, 'x'));
         const auto outcome = settle(client.upload(peerFor(server.port()), &source, 5000, {}, {}));
         const auto error = outcome.errorAs<PeerNetworkError>();
         QVERIFY(error);

@@ -200,7 +200,7 @@ QCoro::Task<> DorvoServer::_data(HttpExchange& exchange, QString peerId)
 QCoro::Task<std::optional<qint64>> DorvoServer::_admitUpload(HttpExchange& exchange, const IncomingTarget& target,
                                                              qint64 offset)
 {
-    const auto have = std::max<qint64>(0, Inbox::lengthOf(target.part));
+    const auto have = Inbox::heldIn(target.part);
     if (offset != have) {
         // A stale upload of this file is no longer than the file: read it all, as its sender
         // only looks for the reply once the whole body went out.

@@ -273,16 +273,8 @@ QCoro::Task<Json> PeerClient::peerRequest(Peer peer, QString method, QString pat
     const auto target = host && !host->isEmpty() ? host : peer.host;
     if (!target || target->isEmpty())
         throw DorvoException(peer.name + QStringLiteral(" has not been seen on this network yet"));
-    if (laneOf(path) != Lane::upload) {
-        co_return co_await request(std::move(method), peer.fingerprint, *target, std::move(path), peer.port,
-                                   std::move(body), authHeaders(peer), std::move(query), limit.value_or(defaultLimit));
-    }
-    UploadTarget upload{*target, peer.port, peer.fingerprint, targetOf(path, query), authHeaders(peer)};
-    upload.method = method.toLatin1();
-    upload.contentType = "application/json; charset=utf-8";
-    auto sending = _pinnedRequest(std::move(upload), QByteArray::fromStdString(body ? body->dump() : "{}"),
-                                  limit.value_or(defaultLimit));
-    co_return co_await sending;
+    co_return co_await request(std::move(method), peer.fingerprint, *target, std::move(path), peer.port,
+                               std::move(body), authHeaders(peer), std::move(query), limit.value_or(defaultLimit));
 }
 
 QCoro::Task<Json> PeerClient::_pinnedRequest(UploadTarget target, QByteArray body, Milliseconds limit)
@@ -298,6 +290,13 @@ QCoro::Task<Json> PeerClient::_pinnedRequest(UploadTarget target, QByteArray bod
 QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QString host, QString path, qint64 port,
                                       std::optional<Json> body, Headers headers, Query query, Milliseconds limit)
 {
+    if (laneOf(path) == Lane::upload) {
+        UploadTarget upload{host, port, fingerprint, targetOf(path, query), std::move(headers)};
+        upload.method = method.toLatin1();
+        upload.contentType = "application/json; charset=utf-8";
+        auto sending = _pinnedRequest(std::move(upload), QByteArray::fromStdString(body ? body->dump() : "{}"), limit);
+        co_return co_await sending;
+    }
     auto* manager = _client(fingerprint, laneOf(path));
     auto request = makeRequest(urlOf(host, port, path, query), headers);
     ReplyPtr reply;

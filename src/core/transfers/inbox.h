@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     // The length of the file at `path` in one look-up; -1 when there is none (or it cannot be
     // looked up). Any thread.
     static qint64 lengthOf(const QString& path);
+    // The bytes a part file holds: its length, 0 when there is none. Any thread.
+    static qint64 heldIn(const QString& part) { return std::max<qint64>(0, lengthOf(part)); }
     // Deletes that part file if there is one.
     void discard(const QString& peerId, const QString& transferId, const QString& fileId);
     // Deletes the part files of these files of a transfer. Many are deleted on a worker (naming

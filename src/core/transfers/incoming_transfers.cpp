@@ -152,8 +152,7 @@ QCoro::Task<std::vector<qint64>> IncomingTransfers::_partLengths(std::shared_ptr
         std::vector<qint64> lengths;
         lengths.reserve(pending.size());
         for (const auto& fileId : pending)
-            lengths.push_back(
-                fileId ? std::max<qint64>(0, Inbox::lengthOf(Inbox::partIn(partsDir, peerId, transferId, *fileId))) : 0);
+            lengths.push_back(fileId ? Inbox::heldIn(Inbox::partIn(partsDir, peerId, transferId, *fileId)) : 0);
         return lengths;
     };
     // A few files are looked up at once; many would hold up every other request.

@@ -94,7 +94,6 @@ Flickable {
                 clickable: true
                 onActivated: stage.actions.cancel(stage.actions.transferId)
 
-
                 DorvoToolTip {
                     visible: cancelButton.enabled && cancelButton.hovered
                     text: "Click to cancel"
