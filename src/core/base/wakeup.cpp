@@ -1,16 +1,10 @@
 #include "core/base/wakeup.h"
 
+#include "core/base/thread_loop.h"
+
 #include <QMetaObject>
 
 namespace dorvo {
-namespace {
-// Lives as long as its thread: a resumption posted by a Wakeup that is gone still runs.
-QObject& threadLoop()
-{
-    static thread_local QObject loop;
-    return loop;
-}
-} // namespace
 
 Wakeup::Awaiter Wakeup::next()
 {
