@@ -68,23 +68,14 @@ HttpConnection::HttpConnection(QIODevice* device, QString remoteAddress, HttpLim
         socket->setReadBufferSize(64 * 1024);
         connect(socket, &QAbstractSocket::disconnected, this, &HttpConnection::onDeviceGone);
     }
-    const auto progressed = [this] {
-        if (_idleTimer.isActive())
-            _idleTimer.start();
-        _pump.wake = true;
-        pump();
-    };
     connect(device, &QIODevice::readyRead, this, &HttpConnection::pump);
     connect(device, &QIODevice::readChannelFinished, this, [this] {
         _stream.inputEnded = true;
         pump();
     });
-    // Queued: QSslSocket says bytesWritten from inside its own transmit, and goes on using its
-    // TLS session afterwards. A pump run there may flush the socket, whose write error can end
-    // the connection and free that session under the transmit (a crash in OpenSSL).
-    connect(device, &QIODevice::bytesWritten, this, progressed, Qt::QueuedConnection);
+    connect(device, &QIODevice::bytesWritten, this, &HttpConnection::onBytesWritten);
     if (auto* tls = qobject_cast<QSslSocket*>(device))
-        connect(tls, &QSslSocket::encryptedBytesWritten, this, progressed, Qt::QueuedConnection);
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::onBytesWritten);
 
     _headerTimer.setSingleShot(true);
     _headerTimer.setInterval(_limits.headerTimeout);
@@ -152,6 +143,25 @@ void HttpConnection::schedulePump()
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
 }
 
+// Called from inside QSslSocket's transmit, which goes on using its TLS session afterwards: a
+// pump run there may flush the socket, whose write error can end the connection and free that
+// session under the transmit (a crash in OpenSSL). So the pump is posted, and only when someone
+// waits for the drain: a handler, a reply still leaving before a close, or reading held back.
+void HttpConnection::onBytesWritten()
+{
+    if (_idleTimer.isActive())
+        _idleTimer.start();
+    if (_waitingForIo == 0 && !_stream.lingering && !_pump.heldBack)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _pump.wake = true;
+            pump();
+        },
+        Qt::QueuedConnection);
+}
+
 void HttpConnection::pumpOnce()
 {
     if (_stream.lingering)
@@ -159,7 +169,8 @@ void HttpConnection::pumpOnce()
     // A peer that sends requests without reading the replies is not read from until they
     // drain: the replies would otherwise pile up in memory for as long as it keeps sending.
     // The idle time-out closes it if it never reads.
-    if (_request.stage == Stage::header && repliesBackedUp())
+    _pump.heldBack = _request.stage == Stage::header && repliesBackedUp();
+    if (_pump.heldBack)
         return;
     readFromDevice();
     if (_request.stage == Stage::header)
@@ -317,7 +328,9 @@ void HttpConnection::handlerDone()
     else if (!_stream.closing && !_stream.deviceGone) {
         beginRequest();
         updateIdleTimer();
-        schedulePump();
+        // Without bytes of a next request at hand, its first bytes come with readyRead.
+        if (!_in.isEmpty() || (_device && _device->bytesAvailable() > 0) || inputExhausted())
+            schedulePump();
     }
     maybeFinish();
 }
@@ -480,7 +493,8 @@ QCoro::Task<std::optional<QByteArray>> HttpConnection::readChunk()
         auto& parser = *_parser;
         if (!parser.body.isEmpty()) {
             auto chunk = std::exchange(parser.body, QByteArray());
-            schedulePump();
+            if (!parser.is_done()) // the rest of the body waits in the socket for room
+                schedulePump();
             co_return chunk;
         }
         if (parser.is_done())

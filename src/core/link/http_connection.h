@@ -79,11 +79,13 @@ private:
         bool running = false;
         bool again = false;
         bool wake = false;
+        bool heldBack = false; // reading stopped until the replies drain
     };
 
     void noteAuthenticated(const QString& peer);
     void pump();
     void schedulePump();
+    void onBytesWritten();
     void pumpOnce();
     bool inputExhausted() const;
     // More reply bytes wait to be sent than the write-behind bound.
