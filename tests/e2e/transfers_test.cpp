@@ -841,6 +841,37 @@ private Q_SLOTS:
         QVERIFY(!link->pc->landed().front()->path);
     }
 
+    // The PC sends a file's confirm while the next file uploads. The phone refuses the first
+    // confirm (its journal cannot take the entry) once the second file's bytes came: the send
+    // starts again from a new offer that finds both files whole, and each lands once.
+    void aConfirmRefusedWhileTheNextFileUploadsIsRetried()
+    {
+        auto link = startLink();
+        auto& phone = link->phone->controller();
+        const auto journal = phone.home() + QStringLiteral("/landing.journal");
+        QFile::remove(journal);
+        QVERIFY(QDir().mkpath(journal)); // a folder where the journal's file should be
+        const auto first = patterned(300'000);
+        const auto second = patterned(200'000).toBase64();
+        auto transfer = link->pc->send(link->phoneOnPc(),
+                                       {sourceOf(link->files.path(), QStringLiteral("a.bin"), first),
+                                        sourceOf(link->files.path(), QStringLiteral("b.bin"), second)});
+        const auto journalBack = [&] { QVERIFY(QDir(journal).removeRecursively()); };
+        QVERIFY(firstRetry(*link->pc, transfer, journalBack));
+        QTRY_COMPARE_WITH_TIMEOUT(transfer->state, TransferState::done, 20000);
+
+        const QList<QByteArray> firstAttempt{"POST /v1/offer", "PUT /v1/data", "POST /v1/done", "PUT /v1/data",
+                                             "POST /v1/offer"};
+        QList<QByteArray> sending; // the greeting before the new offer left out
+        std::copy_if(link->phone->received.begin(), link->phone->received.end(), std::back_inserter(sending),
+                     [](const QByteArray& request) { return request != "POST /v1/hello"; });
+        QCOMPARE(sending.mid(0, firstAttempt.size()), firstAttempt);
+        QCOMPARE(link->phone->receivedCount("PUT /v1/data"), 2); // the new offer found both whole
+        QCOMPARE(contentsOf(phone.inbox->dir() + QStringLiteral("/a.bin")), first);
+        QCOMPARE(contentsOf(phone.inbox->dir() + QStringLiteral("/b.bin")), second);
+        QCOMPARE(QDir(phone.inbox->dir()).entryList(QDir::Files).size(), 2);
+    }
+
     // The phone stopped serving and greeting: once its last contact is 14 s old it shows as
     // offline, and a send to it says that it waits for the phone, then ends as a failure that
     // names the phone instead of retrying on.

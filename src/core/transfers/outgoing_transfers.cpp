@@ -177,21 +177,38 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
         _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/offer"), offerOf(*transfer));
     const auto reply = co_await offering;
     const auto offsets = offsetsIn(reply);
+    // A file's confirm travels while the next file uploads, so that the peer lands one file
+    // while the next one's bytes come: one upload and one confirm at a time, each confirm
+    // settled before the next starts.
+    std::optional<QCoro::Task<>> confirming;
     for (size_t i = 0; i < transfer->files.size(); ++i) {
         auto& file = transfer->files[i];
         if (file.done)
             continue;
         auto uploading = _upload(transfer, peer, i, offsetOf(offsets, file.id));
-        const auto digest = co_await uploading;
+        QString digest;
+        std::exception_ptr uploadFailure;
+        try {
+            digest = co_await uploading;
+        } catch (...) {
+            uploadFailure = std::current_exception(); // the file before still counts as sent once confirmed
+        }
+        if (confirming) {
+            auto previous = std::move(*confirming);
+            confirming.reset();
+            co_await previous;
+            failures = 0;
+        }
+        if (uploadFailure)
+            std::rethrow_exception(uploadFailure);
         if (transfer->cancelled)
             co_return true;
-        const Json confirm{{"transferId", jsonText(transfer->transferId)}, {"fileId", jsonText(file.id)},
-                           {"sha256", jsonText(digest)}};
-        auto confirming = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"),
-                                                     confirm, std::nullopt, {}, 600s);
-        co_await confirming;
-        file.done = true;
-        file.bytes = file.size;
+        confirming.emplace(_confirm(transfer, peer, i, digest));
+    }
+    if (confirming) {
+        auto last = std::move(*confirming);
+        confirming.reset();
+        co_await last;
         failures = 0;
     }
     transfer->state = TransferState::done;
@@ -203,6 +220,19 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
     _landed.add(sent);
     _finish(transfer);
     co_return true;
+}
+
+QCoro::Task<> OutgoingTransfers::_confirm(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
+                                          size_t index, QString digest)
+{
+    auto& file = transfer->files[index];
+    const Json confirm{{"transferId", jsonText(transfer->transferId)}, {"fileId", jsonText(file.id)},
+                       {"sha256", jsonText(digest)}};
+    auto confirming = _links.client->peerRequest(*peer, QStringLiteral("POST"), QStringLiteral("/v1/done"), confirm,
+                                                 std::nullopt, {}, 600s);
+    co_await confirming;
+    file.done = true;
+    file.bytes = file.size;
 }
 
 QCoro::Task<bool> OutgoingTransfers::_settleFailure(std::shared_ptr<OutgoingTransfer> transfer,

@@ -72,6 +72,9 @@ private:
     // confirmed).
     QCoro::Task<bool> _settleFailure(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer,
                                      std::exception_ptr failure, int failures, Time waitingSince);
+    // Confirms an uploaded file and marks it done; throws what the request throws.
+    QCoro::Task<> _confirm(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, size_t index,
+                           QString digest);
     QCoro::Task<QString> _upload(std::shared_ptr<OutgoingTransfer> transfer, std::shared_ptr<Peer> peer, size_t index,
                                  qint64 offset);
     void _finish(const std::shared_ptr<OutgoingTransfer>& transfer);
