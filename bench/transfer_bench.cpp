@@ -187,18 +187,25 @@ QString startPc(Pc& pc, const QString& binary, const QString& work)
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     environment.remove(QStringLiteral("XDG_DOWNLOAD_DIR"));
     pc.process.setProcessEnvironment(environment);
-    // The code comes on standard output, the log on standard error.
+    // The code comes on standard output, the log on standard error. Both go to a file: a pipe
+    // read by this process would wake the fake phone for every line the PC logs.
+    const auto logPath = work + QStringLiteral("/pc.log");
     pc.process.setProcessChannelMode(QProcess::MergedChannels);
+    pc.process.setStandardOutputFile(logPath);
     pc.process.start(binary, {QStringLiteral("--headless"), QStringLiteral("--data-dir"), data});
     if (!pc.process.waitForStarted())
         fail(QStringLiteral("cannot start ") + binary);
     QByteArray log;
     const QRegularExpression codeLine(QStringLiteral("Pairing code: (\\S+)"));
-    while (pc.process.waitForReadyRead(30000)) {
-        log += pc.process.readAllStandardOutput();
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000 && pc.process.state() == QProcess::Running) {
+        QFile file(logPath);
+        log = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         const auto match = codeLine.match(QString::fromUtf8(log));
         if (match.hasMatch())
             return match.captured(1);
+        pc.process.waitForFinished(50);
     }
     fail(QStringLiteral("the PC printed no pairing code:\n") + QString::fromUtf8(log));
 }
