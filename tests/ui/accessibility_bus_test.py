@@ -312,6 +312,20 @@ def wait_for_bus_launcher():
     fail("the accessibility bus launcher never took its name on the session bus")
 
 
+def wait_for_registry():
+    """Returns once the registry answers on the accessibility bus. It starts when first asked;
+    asked here, it is up before the program's bridge registers the window with it."""
+    import pyatspi
+    deadline = time.monotonic() + WAIT_SECONDS
+    while time.monotonic() < deadline:
+        try:
+            pyatspi.Registry.getDesktop(0).childCount
+            return
+        except Exception:
+            time.sleep(0.2)
+    fail("the accessibility registry never answered")
+
+
 def run(binary, tool, root):
     xvfb, display = start_display()
     os.environ["DISPLAY"] = display
@@ -321,6 +335,7 @@ def run(binary, tool, root):
     program = phone = None
     try:
         wait_for_bus_launcher()
+        wait_for_registry()
         from phone_process import PhoneProcess
         program = start_program(binary, root, display)
         check_pairing_view(program.proc.pid)
@@ -328,6 +343,11 @@ def run(binary, tool, root):
         check_home(program.proc.pid, "Pixel")
         check_shortcuts_wait_for_dialogs(program.proc.pid)
         print("PASS")
+    except SystemExit:
+        if program is not None:
+            from program_under_test import kill_and_show_log
+            kill_and_show_log(program)  # what the program said, for a failure that only shows now and then
+        raise
     finally:
         if phone is not None:
             phone.stop()
