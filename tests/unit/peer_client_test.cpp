@@ -25,10 +25,21 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(std::optional<int>)
 
 namespace {
-// A body that hands out its first bytes and then waits for more that never come.
+// A 200 answer with a JSON body.
 ScriptedReply okJson(QByteArray body = R"({"ok":true})")
 {
     return {200, std::move(body), "application/json; charset=utf-8"};
+}
+
+// A JSON request as the client sends one to a paired device: POST with the pair's key and a JSON
+// body. Fails the calling test, which checks QTest::currentTestFailed() after it.
+void verifyJsonPost(const SeenRequest& seen, const QByteArray& target, const Json& body)
+{
+    QCOMPARE(seen.method, QByteArray("POST"));
+    QCOMPARE(seen.target, target);
+    QCOMPARE(seen.header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
+    QCOMPARE(seen.header("content-type"), QByteArray("application/json; charset=utf-8"));
+    QCOMPARE(Json::parse(seen.body.toStdString()), body);
 }
 
 // An upload body of the given bytes, open for reading.
@@ -123,13 +134,11 @@ private Q_SLOTS:
 
         QCOMPARE(server.seen().size(), 2);
         const auto& hello = server.seen()[0];
-        QCOMPARE(hello.method, QByteArray("POST"));
-        QCOMPARE(hello.target, QByteArray("/v1/hello"));
+        verifyJsonPost(hello, "/v1/hello", Json{{"port", 53470}, {"name", "Desk"}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(hello.header("x-dorvo-id"), QByteArray("pc-123"));
-        QCOMPARE(hello.header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
-        QCOMPARE(hello.header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(hello.header("content-length"), QByteArray::number(hello.body.size()));
-        QCOMPARE(Json::parse(hello.body.toStdString()), (Json{{"port", 53470}, {"name", "Desk"}}));
         QCOMPARE(server.seen()[1].method, QByteArray("POST"));
         QCOMPARE(server.seen()[1].header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
         QCOMPARE(server.connections(), 1);
@@ -402,12 +411,9 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(server.seen().size(), 4);
-        const auto& confirm = server.seen()[1];
-        QCOMPARE(confirm.method, QByteArray("POST"));
-        QCOMPARE(confirm.target, QByteArray("/v1/done"));
-        QCOMPARE(confirm.header("content-type"), QByteArray("application/json; charset=utf-8"));
-        QCOMPARE(confirm.header("x-dorvo-key"), QByteArray("s3cret-pair-key"));
-        QCOMPARE(Json::parse(confirm.body.toStdString()), (Json{{"sha256", "good"}}));
+        verifyJsonPost(server.seen()[1], "/v1/done", Json{{"sha256", "good"}});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(server.connections(), 1);
     }
 

@@ -129,9 +129,9 @@ public:
     // a file download is not bounded. A longer reply, declared or counted, throws ReplyTooLarge.
     static qint64 replyLimitOf(QStringView path);
 
-    // Control requests (pairing, hello, offers, confirms, cancels) travel on connections of their
-    // own, so they never queue behind bulk ones (thumbnails, listings, downloads) for the same peer.
-    // A file's confirm follows its upload on the upload's own connection: one socket and no
+    // Control requests (pairing, hello, offers, cancels) travel on connections of their own, so
+    // they never queue behind bulk ones (thumbnails, listings, downloads) for the same peer. A
+    // file's confirm follows its upload on the upload's own connection: one socket and no
     // hand-over to the manager's thread between the two, for each file of a transfer.
     enum class Lane { control, bulk, upload };
     static Lane laneOf(QStringView path);

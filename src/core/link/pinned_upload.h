@@ -61,12 +61,13 @@ private:
 };
 
 // A request (PUT unless the target says otherwise) of exactly `length` bytes read from `body`,
-// over a TLS connection of its own pinned to the target's certificate: large writes straight into the socket and Beast's response parser
-// for the answer, several times cheaper per byte than QNetworkAccessManager's upload path. The
-// connection is taken from `sockets` when one is kept there and given back when it stays usable.
-// Failures to connect or to get a whole reply, and a connection on which nothing moved for the
-// stall limit, throw PeerNetworkError of the network kind (tls for a certificate that is not
-// the pinned one); a reply body over 1 MiB throws ReplyTooLarge.
+// over a TLS connection of its own pinned to the target's certificate: large writes straight
+// into the socket and Beast's response parser for the answer, several times cheaper per byte
+// than QNetworkAccessManager's upload path. The connection is taken from `sockets` when one is
+// kept there and given back when it stays usable. Failures to connect or to get a whole reply,
+// and a connection on which nothing moved for the stall limit, throw PeerNetworkError of the
+// network kind (tls for a certificate that is not the pinned one); a reply body over 1 MiB
+// throws ReplyTooLarge.
 QCoro::Task<PutReply> pinnedPut(UploadTarget target, QIODevice* body, qint64 length,
                                  std::function<void(AbortUpload)> onRequest, UploadLimits limits,
                                  UploadSockets* sockets);

@@ -314,8 +314,9 @@ void Inbox::discardAll(const QString& peerId, const QString& transferId, std::ve
         return;
     }
     const auto prefix = partsDir() + u'/' + idInName(transferId) + u'-';
-    std::erase_if(_growing, [&prefix](const auto& growing) { return growing.first.startsWith(prefix); });
-    std::erase_if(_settling, [&prefix](const auto& settling) { return settling.first.startsWith(prefix); });
+    const auto ofTheTransfer = [&prefix](const auto& byPart) { return byPart.first.startsWith(prefix); };
+    std::erase_if(_growing, ofTheTransfer);
+    std::erase_if(_settling, ofTheTransfer);
     QThreadPool::globalInstance()->start([partsDir = partsDir(), peerId, transferId, fileIds = std::move(fileIds)] {
         for (const auto& fileId : fileIds)
             QFile::remove(partIn(partsDir, peerId, transferId, fileId));

@@ -40,8 +40,8 @@ Item {
 
         x: flyer.centre.x - width / 2
         y: flyer.centre.y - height / 2
-        width: 260 + 2 * room
-        height: 74 + 2 * room
+        width: ticket.width + 2 * room
+        height: ticket.height + 2 * room
         scale: 1 - 0.75 * flyer.t * flyer.t * flyer.t
         rotation: (flyer.tilt * (1 - flyer.e) + 0.6 * flyer.e) * 180 / Math.PI
         opacity: Math.max(0, Math.min(1, 1 - 6 * Math.max(flyer.t - 0.85, 0)))
