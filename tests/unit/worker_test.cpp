@@ -15,7 +15,7 @@ using namespace dorvo::testing;
 namespace {
 // Notes the thread the last of its moves is destroyed on, as a large buffer is freed where it ends.
 struct Witness {
-    explicit Witness(std::shared_ptr<std::atomic<QThread*>> endedOn) : endedOn(std::move(endedOn)) {}
+    explicit Witness(std::shared_ptr<std::atomic<QThread*>> sink) : endedOn(std::move(sink)) {}
     Witness(Witness&& other) noexcept : endedOn(other.endedOn), armed(std::exchange(other.armed, false)) {}
     ~Witness()
     {
