@@ -36,15 +36,6 @@ constexpr int maxLandingAttempts = 100000;
     throw std::runtime_error(message.toStdString());
 }
 
-// Writes what must reach the disk before a landing's move, beside the landing's own flush.
-QThreadPool& journalWriter()
-{
-    static QThreadPool pool;
-    static const bool sized = (pool.setMaxThreadCount(1), true);
-    Q_UNUSED(sized)
-    return pool;
-}
-
 // Threads that flush part files whose upload has ended. A landing waits for their work, so they
 // never wait for anything themselves.
 QThreadPool& partSettlers()
@@ -398,30 +389,17 @@ QCoro::Task<QString> Inbox::finalizeAfter(BeforeMove beforeMove, QString part, Q
                                           std::optional<QString> destination, std::optional<QString> landedBefore,
                                           TargetNote noteTarget)
 {
-    const auto settlingNode = _settling.extract(part);
-    auto settling = settlingNode.empty() ? QFuture<bool>() : settlingNode.mapped();
+    // The part file goes to the disk on a settler's thread (started when its upload ended) while
+    // the landing writes the entry on its own: two threads, not three, so that a small file's
+    // landing costs one trip to a worker and back.
+    if (!_settling.contains(part))
+        startSettling(part);
+    auto settling = _settling.extract(part).mapped();
     auto task = onWorker([inbox = Inbox(_dir), beforeMove, part, offeredName, destination, landedBefore, noteTarget,
                           settling] {
-        // A thread of its own, which never waits on another: this landing blocks until it is done.
-        auto before = QtConcurrent::run(&journalWriter(), [beforeMove]() -> std::exception_ptr {
-            try {
-                beforeMove();
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-        std::exception_ptr partError;
-        try {
-            if (!settling.isValid() || !settling.result())
-                makeDurable(part);
-        } catch (...) {
-            partError = std::current_exception();
-        }
-        if (const auto error = before.result())
-            std::rethrow_exception(error);
-        if (partError)
-            std::rethrow_exception(partError);
+        beforeMove();
+        if (!settling.result())
+            makeDurable(part); // again here, to report what fails
         return inbox._move(part, offeredName, destination, landedBefore, noteTarget);
     });
     co_return co_await std::move(task);

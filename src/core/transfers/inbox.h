@@ -102,7 +102,7 @@ public:
                                   std::optional<QString> landedBefore = std::nullopt, TargetNote noteTarget = {}) const;
 
     // Work that must reach the disk before a part file is moved into place; throws to stop the
-    // landing. Run on a thread of its own.
+    // landing. Runs on a worker thread while the part file is flushed on another.
     using BeforeMove = std::function<void()>;
 
     // The same, with `beforeMove` (the landing journal's entry) written while the part file is
