@@ -54,7 +54,8 @@ private Q_SLOTS:
             return std::make_unique<int>(42);
         };
         auto run = [&]() -> QCoro::Task<std::unique_ptr<int>> {
-            auto result = co_await onWorker(std::move(work));
+            auto working = onWorker(std::move(work));
+            auto result = co_await working;
             resumedOn = QThread::currentThread();
             co_return result;
         };

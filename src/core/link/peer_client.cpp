@@ -290,14 +290,15 @@ QCoro::Task<Json> PeerClient::_pinnedRequest(UploadTarget target, QByteArray bod
 QCoro::Task<Json> PeerClient::request(QString method, QString fingerprint, QString host, QString path, qint64 port,
                                       std::optional<Json> body, Headers headers, Query query, Milliseconds limit)
 {
-    if (laneOf(path) == Lane::upload) {
+    const auto lane = laneOf(path);
+    if (lane == Lane::upload) {
         UploadTarget upload{host, port, fingerprint, targetOf(path, query), std::move(headers)};
         upload.method = method.toLatin1();
         upload.contentType = "application/json; charset=utf-8";
         auto sending = _pinnedRequest(std::move(upload), QByteArray::fromStdString(body ? body->dump() : "{}"), limit);
         co_return co_await sending;
     }
-    auto* manager = _client(fingerprint, laneOf(path));
+    auto* manager = _client(fingerprint, lane);
     auto request = makeRequest(urlOf(host, port, path, query), headers);
     ReplyPtr reply;
     if (body) {

@@ -370,7 +370,12 @@ QString Inbox::landingCopyOf(const QString& part, const QString& folder)
 
 void Inbox::startSettling(const QString& part)
 {
-    _settling[part] = QtConcurrent::run(&partSettlers(), [part] {
+    _settling[part] = settle(part);
+}
+
+QFuture<bool> Inbox::settle(const QString& part)
+{
+    return QtConcurrent::run(&partSettlers(), [part] {
         try {
             // Anything else in its place (a pipe could block the thread for good) is refused
             // by the confirm.
@@ -392,9 +397,8 @@ QCoro::Task<QString> Inbox::finalizeAfter(BeforeMove beforeMove, QString part, Q
     // The part file goes to the disk on a settler's thread (started when its upload ended) while
     // the landing writes the entry on its own: two threads, not three, so that a small file's
     // landing costs one trip to a worker and back.
-    if (!_settling.contains(part))
-        startSettling(part);
-    auto settling = _settling.extract(part).mapped();
+    auto started = _settling.extract(part);
+    auto settling = started.empty() ? settle(part) : started.mapped();
     auto task = onWorker([inbox = Inbox(_dir), beforeMove, part, offeredName, destination, landedBefore, noteTarget,
                           settling] {
         beforeMove();

@@ -128,6 +128,9 @@ private:
     // Gives the part file the current time as its modification time (so that it is not cleaned
     // up before a journal entry made now) and flushes it to the disk. Throws when it cannot.
     static void makeDurable(const QString& part);
+    // `makeDurable` on a settler thread; false when the part file is not a regular file or the
+    // flush failed.
+    static QFuture<bool> settle(const QString& part);
     // Moves the part file, already on the disk, into place as `_land` does.
     QString _move(const QString& part, const QString& offeredName, const std::optional<QString>& destination,
                   const std::optional<QString>& landedBefore, const TargetNote& noteTarget) const;

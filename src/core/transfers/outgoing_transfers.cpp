@@ -109,6 +109,18 @@ bool isNetworkFailure(const std::exception_ptr& error)
     }
 }
 
+// Waits for the confirm on its way, if there is one, and throws what it throws; a file confirmed
+// ends the run of failures.
+QCoro::Task<> settleConfirm(std::optional<QCoro::Task<>>& confirming, int& failures)
+{
+    if (!confirming)
+        co_return;
+    auto previous = std::move(*confirming);
+    confirming.reset();
+    co_await previous;
+    failures = 0;
+}
+
 std::optional<int> statusOf(const std::exception_ptr& error)
 {
     try {
@@ -193,24 +205,16 @@ QCoro::Task<bool> OutgoingTransfers::_attempt(std::shared_ptr<OutgoingTransfer> 
         } catch (...) {
             uploadFailure = std::current_exception(); // the file before still counts as sent once confirmed
         }
-        if (confirming) {
-            auto previous = std::move(*confirming);
-            confirming.reset();
-            co_await previous;
-            failures = 0;
-        }
+        auto settlingPrevious = settleConfirm(confirming, failures);
+        co_await settlingPrevious;
         if (uploadFailure)
             std::rethrow_exception(uploadFailure);
         if (transfer->cancelled)
             co_return true;
         confirming.emplace(_confirm(transfer, peer, i, digest));
     }
-    if (confirming) {
-        auto last = std::move(*confirming);
-        confirming.reset();
-        co_await last;
-        failures = 0;
-    }
+    auto settlingLast = settleConfirm(confirming, failures);
+    co_await settlingLast;
     transfer->state = TransferState::done;
     std::vector<std::shared_ptr<LandedFile>> sent;
     for (const auto& file : transfer->files)
